@@ -1,0 +1,61 @@
+#ifndef QEL_HASH_TABLE_MULTIPLE_H
+#define QEL_HASH_TABLE_MULTIPLE_H
+
+#include <TarvelModel/QelHashCodeCollec.h>
+#include <TarvelModel/TarvelExport.h>
+
+class QelRawCollPV;
+
+// Open hash table of untyped items of fixed dimension that holds several
+// items per key and lets a caller walk the items of one key (the OID index).
+// A bucket of one item keeps the item in its entry; a bucket of two or more
+// keeps a list. The table never owns, copies or destroys its items.
+// A position is (bucket, slot): the 0-based bucket and the 1-based slot.
+class TARVEL_EXPORT QelHashTableMultiple : public QelHashCodeCollec
+{
+public:
+    // size 5 or less asks for 29 buckets; the dimension is the prime at least
+    // the size asked, halved while the bucket block cannot be allocated.
+    QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size);
+    QelHashTableMultiple(const QelHashTableMultiple& other);
+    QelHashTableMultiple& operator=(const QelHashTableMultiple& other);
+    virtual ~QelHashTableMultiple();
+
+    // 1 when inserted, 0 for a null item or when a bucket list cannot be
+    // allocated (table unchanged). No search for equal items is made.
+    int Insert(void* item);
+    // The first item with the key of item and its position; null when none
+    // (bucket is then one past the probed bucket). A null item answers the
+    // first item of the whole table.
+    void* LocatePosition(void* item, int& bucket, int& slot) const;
+    // The next item with the key of item after the position, or null.
+    void* NextPosition(void* item, int& bucket, int& slot) const;
+    // The next item of the whole table after the position, or null; a walk
+    // starts at (0, 0).
+    virtual void* NextItem(int& bucket, int& slot) const;
+    void* Retrieve(int bucket, int slot) const;
+    // Removes that very item (pointer identity); answers it, or null.
+    void* Remove(void* item);
+    void* RemovePosition(int bucket, int slot);
+    void RemoveAll();
+
+    int Size() const;
+    int Dimension() const;
+    int Unused() const;
+    int Collisions() const;
+    // Statistics on the standard output stream.
+    void PrintStats() const;
+
+private:
+    void _allocate(int dimension);
+
+    HashFunction _hash;
+    CompareFunction _compare;
+    void** _buckets;
+    unsigned char* _marks;
+    int _dimension;
+    int _size;
+    int _unused;
+};
+
+#endif

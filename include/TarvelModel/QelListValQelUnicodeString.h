@@ -1,0 +1,28 @@
+#ifndef QEL_LIST_VAL_QEL_UNICODE_STRING_H
+#define QEL_LIST_VAL_QEL_UNICODE_STRING_H
+
+#include <TarvelModel/QelUnicodeString.h>
+#include <TarvelModel/TarvelExport.h>
+
+#include <vector>
+
+// List of texts held by value, indices from 1.
+class TARVEL_EXPORT QelListValQelUnicodeString
+{
+public:
+    QelListValQelUnicodeString();
+    QelListValQelUnicodeString(const QelListValQelUnicodeString& other);
+    ~QelListValQelUnicodeString();
+    QelListValQelUnicodeString& operator=(const QelListValQelUnicodeString& other);
+
+    int Append(const QelUnicodeString& text);   // 1 when appended
+    int Size() const;
+    // Entry at index 1 to Size(); outside that range a shared empty text.
+    const QelUnicodeString& operator[](int index) const;
+    void RemoveAll();
+
+private:
+    std::vector<QelUnicodeString> _items;
+};
+
+#endif

@@ -1,0 +1,134 @@
+#include <TarvelModel/QelMsgCatalog.h>
+#include <TarvelModel/QelEnvironment.h>
+#include <TarvelModel/QelString.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace
+{
+typedef std::map<std::string, std::string> Catalog;
+
+// Catalogs read so far, by install path value and catalog name; a catalog
+// that was not found is kept as absent so the disk is not searched again.
+struct CachedCatalog
+{
+    bool found;
+    Catalog texts;
+};
+typedef std::map<std::pair<std::string, std::string>, CachedCatalog> CatalogCache;
+
+CatalogCache& _cache()
+{
+    static CatalogCache cache;
+    return cache;
+}
+
+void _trim(std::string& s)
+{
+    std::size_t begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+    {
+        s.clear();
+        return;
+    }
+    std::size_t end = s.find_last_not_of(" \t\r");
+    s = s.substr(begin, end - begin + 1);
+}
+
+bool _read(const std::string& path, Catalog& texts)
+{
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        return false;
+    std::string content;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.append(chunk, n);
+    std::fclose(file);
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        content.erase(0, 3);
+    std::size_t begin = 0;
+    while (begin < content.size())
+    {
+        std::size_t end = content.find('\n', begin);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(begin, end - begin);
+        begin = end + 1;
+        _trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        std::string text = line.substr(eq + 1);
+        _trim(key);
+        _trim(text);
+        if (!key.empty())
+            texts.emplace(key, text); // the first definition of a key wins
+    }
+    return true;
+}
+
+const CachedCatalog& _lookup(const std::string& installPath, const std::string& name)
+{
+    CatalogCache& cache = _cache();
+    std::pair<std::string, std::string> id(installPath, name);
+    CatalogCache::iterator it = cache.find(id);
+    if (it != cache.end())
+        return it->second;
+    CachedCatalog entry{false, Catalog()};
+    // A name is one file name, never a path out of the catalog folder.
+    if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..")
+    {
+        std::size_t begin = 0;
+        while (begin <= installPath.size() && !entry.found)
+        {
+            std::size_t end = installPath.find(':', begin);
+            if (end == std::string::npos)
+                end = installPath.size();
+            if (end > begin)
+            {
+                std::string path = installPath.substr(begin, end - begin);
+                if (path.back() != '/')
+                    path += '/';
+                path += "resources/msgcatalog/" + name + ".nls";
+                entry.found = _read(path, entry.texts);
+            }
+            begin = end + 1;
+        }
+    }
+    return cache.emplace(std::move(id), std::move(entry)).first->second;
+}
+} // namespace
+
+QelUnicodeString QelMsgCatalog::BuildMessage(const QelString& catalog, const QelString& key,
+                                             const QelUnicodeString* /*parameters*/, int /*count*/,
+                                             const QelUnicodeString& defaultText, void* /*reserved*/)
+{
+    try
+    {
+        const char* installPath = QelGetEnv("QelInstallPath");
+        const CachedCatalog& entry = _lookup(installPath ? installPath : "", catalog.CastToCharPtr());
+        if (!entry.found)
+            return defaultText;
+        Catalog::const_iterator it = entry.texts.find(key.CastToCharPtr());
+        if (it == entry.texts.end())
+            return defaultText;
+        return QelUnicodeString(it->second.c_str(), static_cast<int>(it->second.size()));
+    }
+    catch (...)
+    {
+        return defaultText;
+    }
+}
+
+void QelMsgCatalog::ClearCache()
+{
+    _cache().clear();
+}

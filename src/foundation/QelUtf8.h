@@ -1,0 +1,28 @@
+#ifndef QEL_UTF8_H
+#define QEL_UTF8_H
+
+#include <cstddef>
+#include <string>
+
+// Length of the longest valid UTF-8 start of the bytes (length when all of
+// them are valid).
+std::size_t QelUtf8ValidPrefix(const char* bytes, std::size_t length) noexcept;
+
+// Appends bytes to out as valid UTF-8: each maximal invalid subsequence
+// becomes U+FFFD. May throw std::bad_alloc (callers catch it).
+void QelAppendValidUtf8(std::string& out, const char* bytes, std::size_t length);
+
+// Appends the UTF-8 form of a code point; surrogates and values past
+// U+10FFFF become U+FFFD. May throw std::bad_alloc.
+void QelAppendCodePoint(std::string& out, unsigned int codePoint);
+
+// Number of code points of valid UTF-8 text.
+int QelUtf8CountChars(const char* bytes, std::size_t length) noexcept;
+
+// Byte offset of character index (clipped to the text) in valid UTF-8 text.
+std::size_t QelUtf8Offset(const std::string& text, int index) noexcept;
+
+// Decodes the code point at byte offset (valid UTF-8) and advances offset.
+unsigned int QelUtf8Decode(const std::string& text, std::size_t& offset) noexcept;
+
+#endif

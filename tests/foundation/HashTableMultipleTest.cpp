@@ -1,0 +1,310 @@
+#include <TarvelModel/QelHashTableMultiple.h>
+
+#include "QelMemoryInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Item
+{
+    unsigned int key;
+    int id;
+};
+
+// The key is its own hash, so a test picks the bucket (key % dimension).
+unsigned int HashKey(const void* p)
+{
+    return static_cast<const Item*>(p)->key;
+}
+
+int CompareKey(const void* a, const void* b)
+{
+    return static_cast<const Item*>(a)->key == static_cast<const Item*>(b)->key ? 0 : 1;
+}
+
+std::string Stats(const QelHashTableMultiple& table)
+{
+    testing::internal::CaptureStdout();
+    table.PrintStats();
+    return testing::internal::GetCapturedStdout();
+}
+
+std::vector<void*> WalkAll(const QelHashTableMultiple& table)
+{
+    std::vector<void*> out;
+    int bucket = 0, slot = 0;
+    while (void* p = table.NextItem(bucket, slot))
+        out.push_back(p);
+    return out;
+}
+
+struct MemoryFailures
+{
+    explicit MemoryFailures(int count)
+    {
+        QelMemFailNext(count);
+    }
+    ~MemoryFailures()
+    {
+        QelMemFailNext(0);
+    }
+};
+} // namespace
+
+TEST(QelHashTableMultiple, DimensionFromTheSizeAsked)
+{
+    const struct
+    {
+        int size;
+        int dimension;
+    } cases[] = {{-1, 29}, {0, 29}, {1, 29}, {5, 29}, {6, 7}, {30, 31}, {2003, 2003}};
+    for (const auto& c : cases)
+    {
+        QelHashTableMultiple table(HashKey, CompareKey, c.size);
+        EXPECT_EQ(table.Dimension(), c.dimension) << c.size;
+        EXPECT_EQ(table.Unused(), c.dimension);
+        EXPECT_EQ(table.Size(), 0);
+        EXPECT_EQ(table.Collisions(), 0);
+    }
+}
+
+TEST(QelHashTableMultiple, HalvesTheDimensionWhenMemoryIsShort)
+{
+    {
+        MemoryFailures fail(1);
+        QelHashTableMultiple table(HashKey, CompareKey, 2003);
+        EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(1001));
+    }
+    {
+        MemoryFailures fail(1000);
+        QelHashTableMultiple table(HashKey, CompareKey, 2003);
+        EXPECT_EQ(table.Dimension(), 0);
+        EXPECT_EQ(table.Unused(), 0);
+        Item a{1, 1};
+        EXPECT_EQ(table.Insert(&a), 0);
+        EXPECT_EQ(table.Size(), 0);
+        int bucket = 0, slot = 0;
+        EXPECT_EQ(table.LocatePosition(&a, bucket, slot), nullptr);
+        EXPECT_EQ(table.NextItem(bucket, slot), nullptr);
+        EXPECT_EQ(table.Retrieve(0, 1), nullptr);
+        EXPECT_EQ(table.Remove(&a), nullptr);
+        EXPECT_EQ(table.RemovePosition(0, 1), nullptr);
+        // No buckets: no division by zero in the statistics.
+        EXPECT_EQ(Stats(table), "( dimensionned to 0  buckets with 0 unused ==> 0.000000 %\n"
+                                "( containing 0 items with 0 in collision)\n");
+        QelMemFailNext(0);
+        QelHashTableMultiple copy(table);
+        EXPECT_EQ(copy.Dimension(), 0);
+    }
+    {
+        QelHashTableMultiple source(HashKey, CompareKey, 7);
+        Item a{1, 1};
+        source.Insert(&a);
+        MemoryFailures fail(1);
+        QelHashTableMultiple copy(source); // no block for the copy
+        EXPECT_EQ(copy.Dimension(), 0);
+        EXPECT_EQ(copy.Size(), 0);
+        EXPECT_EQ(copy.Insert(&a), 0);
+    }
+}
+
+TEST(QelHashTableMultiple, SameItemTwice)
+{
+    QelHashTableMultiple table(HashKey, CompareKey, 7);
+    Item a{3, 1};
+    EXPECT_EQ(table.Insert(nullptr), 0);
+    EXPECT_EQ(table.Insert(&a), 1);
+    EXPECT_EQ(table.Insert(&a), 1);
+    EXPECT_EQ(table.Size(), 2);
+    EXPECT_EQ(table.Collisions(), 1);
+    EXPECT_EQ(table.Unused(), 6);
+    EXPECT_EQ(table.Remove(&a), &a);
+    EXPECT_EQ(table.Size(), 1);
+    EXPECT_EQ(table.Collisions(), 0);
+    EXPECT_EQ(table.Remove(&a), &a);
+    EXPECT_EQ(table.Size(), 0);
+    EXPECT_EQ(table.Remove(&a), nullptr);
+    EXPECT_EQ(table.Unused(), 7);
+}
+
+TEST(QelHashTableMultiple, EqualKeysInOneBucket)
+{
+    QelHashTableMultiple table(HashKey, CompareKey, 7);
+    Item first{3, 1}, second{3, 2}, other{10, 3}; // 10 % 7 == 3: same bucket, other key
+    table.Insert(&first);
+    table.Insert(&other);
+    table.Insert(&second);
+    EXPECT_EQ(table.Unused(), 6);
+    EXPECT_EQ(table.Collisions(), 2);
+
+    int bucket = -1, slot = -1;
+    Item probe{3, 0};
+    EXPECT_EQ(table.LocatePosition(&probe, bucket, slot), &first);
+    EXPECT_EQ(bucket, 3);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(table.NextPosition(&probe, bucket, slot), &second);
+    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(table.NextPosition(&probe, bucket, slot), nullptr);
+    EXPECT_EQ(table.Retrieve(3, 2), &other);
+
+    // Removal by identity: the other item of the same key stays.
+    EXPECT_EQ(table.Remove(&second), &second);
+    EXPECT_EQ(table.Remove(&other), &other);
+    EXPECT_EQ(table.Retrieve(3, 1), &first); // back in the bucket entry
+    EXPECT_EQ(table.Retrieve(3, 2), nullptr);
+    EXPECT_EQ(table.Unused(), 6);
+    EXPECT_EQ(table.Size(), 1);
+    bucket = slot = 0;
+    EXPECT_EQ(table.LocatePosition(&probe, bucket, slot), &first);
+    EXPECT_EQ(table.NextPosition(&probe, bucket, slot), nullptr);
+    EXPECT_EQ(slot, 2);
+
+    // An item with the key but not held is not removed.
+    Item stranger{3, 9};
+    EXPECT_EQ(table.Remove(&stranger), nullptr);
+    EXPECT_EQ(table.Size(), 1);
+}
+
+TEST(QelHashTableMultiple, LocateAbsentKeys)
+{
+    QelHashTableMultiple table(HashKey, CompareKey, 7);
+    Item one{1, 1}, two{2, 2}, nine{9, 3};
+    table.Insert(&one);
+    table.Insert(&two);
+    table.Insert(&nine); // bucket 2 now holds a list of two
+    const struct
+    {
+        const char* name;
+        unsigned int key;
+        int bucket;
+        int slot;
+    } cases[] = {
+        {"empty bucket", 5, 6, 77},       // slot untouched
+        {"bucket of one item", 8, 2, 2},  // 8 % 7 == 1
+        {"bucket list", 16, 3, 3},        // 16 % 7 == 2, two items
+        {"last bucket", 13, 7, 77},       // one past the last bucket
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Item probe{c.key, 0};
+        int bucket = 77, slot = 77;
+        EXPECT_EQ(table.LocatePosition(&probe, bucket, slot), nullptr);
+        EXPECT_EQ(bucket, c.bucket);
+        EXPECT_EQ(slot, c.slot);
+        EXPECT_EQ(table.NextPosition(&probe, bucket, slot), nullptr);
+    }
+    int bucket = 5, slot = 5;
+    EXPECT_EQ(table.LocatePosition(nullptr, bucket, slot), &one); // the first item of the table
+    EXPECT_EQ(bucket, 1);
+    EXPECT_EQ(slot, 1);
+}
+
+TEST(QelHashTableMultiple, WalkRetrieveAndRemovePosition)
+{
+    QelHashTableMultiple table(HashKey, CompareKey, 11);
+    std::vector<Item> items;
+    for (unsigned int i = 0; i < 40; ++i)
+        items.push_back(Item{i * 3, static_cast<int>(i)});
+    for (Item& it : items)
+        ASSERT_EQ(table.Insert(&it), 1);
+    std::vector<void*> walked = WalkAll(table);
+    EXPECT_EQ(walked.size(), items.size());
+    EXPECT_EQ(std::set<void*>(walked.begin(), walked.end()).size(), items.size());
+    // Ascending buckets.
+    for (std::size_t i = 1; i < walked.size(); ++i)
+        EXPECT_LE(static_cast<Item*>(walked[i - 1])->key % 11, static_cast<Item*>(walked[i])->key % 11);
+
+    int bucket = -7, slot = 3; // a negative bucket starts the walk
+    EXPECT_EQ(table.NextItem(bucket, slot), walked[0]);
+    bucket = 11;
+    EXPECT_EQ(table.NextItem(bucket, slot), nullptr);
+
+    Item lone{5, 99};
+    QelHashTableMultiple small(HashKey, CompareKey, 7);
+    small.Insert(&lone);
+    EXPECT_EQ(small.Retrieve(5, 1), &lone);
+    EXPECT_EQ(small.Retrieve(5, 2), nullptr);
+    EXPECT_EQ(small.Retrieve(5, 0), nullptr);
+    EXPECT_EQ(small.Retrieve(4, 1), nullptr);
+    EXPECT_EQ(small.Retrieve(-1, 1), nullptr);
+    EXPECT_EQ(small.Retrieve(7, 1), nullptr);
+    EXPECT_EQ(small.RemovePosition(5, 2), nullptr);
+    EXPECT_EQ(small.RemovePosition(7, 1), nullptr);
+    EXPECT_EQ(small.RemovePosition(4, 1), nullptr);
+    bucket = 7;
+    EXPECT_EQ(small.NextPosition(&lone, bucket, slot), nullptr);
+    EXPECT_EQ(small.RemovePosition(5, 1), &lone);
+    EXPECT_EQ(small.Size(), 0);
+
+    // Emptying by position while walking from the start each time.
+    while (table.Size() > 0)
+    {
+        bucket = 0;
+        slot = 0;
+        void* p = table.NextItem(bucket, slot);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(table.RemovePosition(bucket, slot), p);
+    }
+    EXPECT_EQ(table.Unused(), 11);
+    EXPECT_EQ(WalkAll(table).size(), 0u);
+}
+
+TEST(QelHashTableMultiple, CopyAndAssignment)
+{
+    QelHashTableMultiple table(HashKey, CompareKey, 7);
+    Item a{1, 1}, b{8, 2}, c{2, 3};
+    table.Insert(&a);
+    table.Insert(&b);
+    table.Insert(&c);
+
+    QelHashTableMultiple copy(table);
+    EXPECT_EQ(copy.Dimension(), 7);
+    EXPECT_EQ(copy.Size(), 3);
+    EXPECT_EQ(copy.Unused(), table.Unused());
+    EXPECT_EQ(WalkAll(copy), WalkAll(table));
+    EXPECT_EQ(copy.Remove(&b), &b); // its own lists
+    EXPECT_EQ(table.Size(), 3);
+    EXPECT_EQ(table.Retrieve(1, 2), &b);
+
+    // Assignment keeps the target's own dimension and functions.
+    QelHashTableMultiple other(HashKey, CompareKey, 30);
+    Item z{50, 4};
+    other.Insert(&z);
+    other = table;
+    EXPECT_EQ(other.Dimension(), 31);
+    EXPECT_EQ(other.Size(), 3);
+    Item probe{8, 0};
+    int bucket = 0, slot = 0;
+    EXPECT_EQ(other.LocatePosition(&probe, bucket, slot), &b);
+    EXPECT_EQ(bucket, 8);
+
+    table = table;
+    EXPECT_EQ(table.Size(), 3);
+    EXPECT_EQ(table.Retrieve(1, 1), &a);
+
+    table.RemoveAll();
+    EXPECT_EQ(table.Size(), 0);
+    EXPECT_EQ(table.Unused(), 7);
+    EXPECT_EQ(table.Dimension(), 7);
+}
+
+TEST(QelHashTableMultiple, PrintStatsExactText)
+{
+    QelHashTableMultiple empty(HashKey, CompareKey, 0);
+    EXPECT_EQ(Stats(empty), "( dimensionned to 29  buckets with 29 unused ==> 100.000000 %\n"
+                            "( containing 0 items with 0 in collision)\n");
+
+    QelHashTableMultiple table(HashKey, CompareKey, 7);
+    Item a{0, 1}, b{7, 2}, c{1, 3};
+    table.Insert(&a);
+    table.Insert(&b);
+    table.Insert(&c);
+    EXPECT_EQ(Stats(table), "( dimensionned to 7  buckets with 5 unused ==> 71.428571 %\n"
+                            "( containing 3 items with 1 in collision ==> 33.333333%)\n");
+}
