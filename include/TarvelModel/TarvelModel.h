@@ -3,6 +3,7 @@
 
 // The whole public interface of the library.
 
+#include <TarvelModel/TarvelExport.h>
 #include <TarvelModel/QelResult.h>
 
 // Platform layer
@@ -31,11 +32,34 @@
 #include <TarvelModel/QelListPtrTarvelNode.h>
 
 // Node tree and transactions
+#include <TarvelModel/TarvelBasicNode.h>
+#include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/TarvelTransaction.h>
 
 // Values and metrics
+#include <TarvelModel/TarvelValue.h>
+#include <TarvelModel/TarvelBasicMetric.h>
+#include <TarvelModel/TarvelMetric.h>
+#include <TarvelModel/TarvelOption.h>
+#include <TarvelModel/TarvelAttribute.h>
+#include <TarvelModel/TarvelClassAttribute.h>
 
 // Domain nodes: objects, object classes and report containers
+#include <TarvelModel/TarvelBaseObject.h>
+#include <TarvelModel/TarvelObject.h>
+#include <TarvelModel/TarvelClassObject.h>
+#include <TarvelModel/TarvelMapping.h>
+#include <TarvelModel/TarvelSet.h>
+#include <TarvelModel/TarvelExecution.h>
+#include <TarvelModel/TarvelEngine.h>
+#include <TarvelModel/TarvelDataSource.h>
+#include <TarvelModel/TarvelOptionSet.h>
+#include <TarvelModel/TarvelNotification.h>
+#include <TarvelModel/TarvelEnum.h>
 
 // Report writers
+#include <TarvelModel/TarvelStreamBuffer.h>
+#include <TarvelModel/TarvelXMLStream.h>
+#include <TarvelModel/TarvelJsonStream.h>
 
 #endif

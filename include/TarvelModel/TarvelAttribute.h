@@ -1,0 +1,51 @@
+#ifndef TARVEL_ATTRIBUTE_H
+#define TARVEL_ATTRIBUTE_H
+
+#include <TarvelModel/QelUnicodeString.h>
+#include <TarvelModel/TarvelBasicMetric.h>
+#include <TarvelModel/TarvelExport.h>
+
+class TarvelClassAttribute;
+
+// The value of one attribute of an object, optionally linked (not owned) to
+// the class attribute that defines it; while linked it is listed once in
+// that class attribute's usage list. Name and kind follow the class
+// attribute only when copied over (SetAttributeClass with update,
+// assignment). Type code 20482. Not thread-safe.
+class TARVEL_EXPORT TarvelAttribute : public TarvelBasicMetric
+{
+public:
+    // Appended under father (a new transaction when there is none); unlinked.
+    TarvelAttribute(TarvelBasicNode* father = nullptr);
+    // The metric copy, linked to the source's class attribute.
+    TarvelAttribute(const TarvelAttribute& source);
+    // The node assignment, then the source's class attribute with its kind
+    // (under the kind rule) and name; records a data modification.
+    TarvelAttribute& operator=(const TarvelAttribute& source);
+    // Gives up the link, then the metric's values.
+    virtual ~TarvelAttribute();
+
+    // The linked class attribute (not owned), or null.
+    TarvelClassAttribute* GetAttributeClass() const;
+    // The alias of the class attribute; empty when unlinked.
+    QelUnicodeString GetAlias() const;
+    // Links to attributeClass (null unlinks). With update nonzero the kind
+    // (under the kind rule: an attribute holding values keeps its kind) and
+    // the name are taken from it. Records a data modification.
+    void SetAttributeClass(TarvelClassAttribute* const attributeClass, int update);
+
+    // The class attribute or a node value being deleted: the link or the
+    // positions pointing at it are dropped; answers 0.
+    virtual int NotifyObjectDeletion(const TarvelNode* node) override;
+    // The class attribute or a node value being replaced: links and
+    // positions follow the replacement; answers 0.
+    virtual int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override;
+    // Debug print: the base lines, then this class's own lines (mode 0) or
+    // suffixes (modes 1 and 2); label is not used by the valued classes.
+    virtual void _print(const char* prefix, const char* label, int mode) const override;
+
+private:
+    TarvelClassAttribute* _attributeClass;
+};
+
+#endif

@@ -1,0 +1,347 @@
+#ifndef TARVEL_BASIC_NODE_H
+#define TARVEL_BASIC_NODE_H
+
+#include <TarvelModel/QelString.h>
+#include <TarvelModel/QelUnicodeString.h>
+#include <TarvelModel/TarvelExport.h>
+
+class TarvelNode;
+class TarvelTransaction;
+class TarvelStreamBuffer;
+
+// Root class of every node of the report model.
+//
+// A node knows its father, its siblings (a circular ring read from the
+// father's first child) and its first child; a father owns its children, so
+// deleting a node deletes its subtree. Every node also knows the transaction
+// that roots its tree, kept up to date whenever a subtree changes tree, so
+// that reporting an event costs no walk to the root.
+//
+// Threads: none. A tree, and the process-wide statics of this class (option
+// word, trace mask and level, performance monitor), are used from one thread
+// at a time.
+class TARVEL_EXPORT TarvelBasicNode
+{
+public:
+    // Node type codes: one bit per kind, a kind's code is its own bit added to
+    // the code of the kind it refines. Part of the report format.
+    enum TarvelNodeType
+    {
+        BasicNodeCode = 0x0,
+        TransactionCode = 0x1,
+        NodeCode = 0x2,
+        SetCode = 0x6,
+        EngineCode = 0xE,
+        ExecutionCode = 0x16,
+        OptionSetCode = 0x26,
+        NotificationCode = 0x42,
+        DataSourceCode = 0x82,
+        BaseObjectCode = 0x102,
+        MappingCode = 0x302,
+        ObjectCode = 0x502,
+        ClassObjectCode = 0x802,
+        BasicMetricCode = 0x1002,
+        MetricCode = 0x3002,
+        AttributeCode = 0x5002,
+        OptionCode = 0x9002,
+        EnumCode = 0x10002,
+        ClassAttributeCode = 0x20002
+    };
+
+    // Status bits of the status word (bits 0-15 hold a valued node's value
+    // kind, 0x10000 its "value set" flag).
+    enum TarvelStatus
+    {
+        ValueTypeMask = 0x0000FFFF,
+        ValueSetStatus = 0x10000,
+        LockedStatus = 0x20000,
+        InactiveStatus = 0x40000,
+        HiddenStatus = 0x80000,
+        DummyStatus = 0x100000,
+        SensitiveStatus = 0x200000,
+        DeletedStatus = 0x400000,
+        PrivateStatus = 0x800000
+    };
+
+    // Event kinds reported to the transaction of the tree (one bit each).
+    enum TarvelEventKind
+    {
+        CreationEvent = 1,
+        DeletionEvent = 2,
+        DataModificationEvent = 4,
+        SetModificationEvent = 8,
+        PropertyModificationEvent = 16
+    };
+
+    // A new node, linked as the last child of father when given; a creation
+    // event goes to the transaction of the tree.
+    TarvelBasicNode(TarvelBasicNode* father = nullptr);
+    // A childless copy with the status word of source, linked as the last
+    // child of source's father; a creation event as above.
+    TarvelBasicNode(const TarvelBasicNode& source);
+    // Moves this node under source's father (when it has one), copies the
+    // status word and reports a data modification. Children are unchanged.
+    TarvelBasicNode& operator=(const TarvelBasicNode& source);
+
+    // Slot 0. Isolates the node (subtree deleted, unlinked) and reports its
+    // deletion. Nodes are normally removed with Delete instead.
+    virtual ~TarvelBasicNode();
+    // Slot 1. Isolates the node and destroys it, unless the recording
+    // transaction keeps it until its close. Answers the number of named nodes
+    // left in the transaction's session, 0 without a transaction. The node
+    // must not be used afterwards.
+    virtual int Delete();
+    // Slot 2. The node type code (0 here).
+    virtual int GetType() const;
+    // Slot 3. The node's name; a shared empty text for unnamed nodes.
+    virtual const QelUnicodeString& GetName() const;
+    // Slot 4. id = the instance id; here id = -1 and the answer 1 (no id).
+    virtual long GetInstanceId(int& id) const;
+    // Slot 5. The OID; empty for nodes without one.
+    virtual QelString GetOid() const;
+    // Slot 6. Sets the OID; 0x80004001 (not offered) for nodes without one.
+    virtual long SetOid(const QelString& oid, int updateIndex);
+    // Slot 7. Called on a link holder when the node it points at is deleted;
+    // 0 here.
+    virtual int NotifyObjectDeletion(const TarvelNode* deleted);
+    // Slot 8. Called on a link holder when the node it points at is replaced;
+    // 0 here.
+    virtual int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement);
+    // Slot 9. Debug print on the standard output: mode 0 the detailed form,
+    // other modes one line without a final line feed.
+    virtual void _print(const char* prefix, const char* label, int mode) const;
+
+protected:
+    // Slot 10. Deletes the subtree, unlinks the node, takes it out of its
+    // transaction (id table, session count) and turns the deleted status on.
+    // Answers the nodes left in the session of transaction (0 when null).
+    virtual int _isolateNode(TarvelTransaction* transaction);
+
+public:
+    // Slot 11. Writes this node and its subtree; the sum of the writer
+    // results (0 when everything was written).
+    virtual int PutToStream(TarvelStreamBuffer& writer, int filter);
+    // Slot 12. Whether the node is written under filter (status flags only):
+    // 0 not written, 1 written.
+    virtual int IsValidForPutToStream(int filter) const;
+    // Slot 13. As above, and sets elementName to the node's element name.
+    virtual int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const;
+    // Slot 14. Writes the node's report attributes; sum of writer results.
+    virtual int PutAttributeToStream(TarvelStreamBuffer& writer, int filter);
+    // Slot 15. Writes the node's own content in the children form; 0 here.
+    virtual int PutNodeToStream(TarvelStreamBuffer& writer, int filter);
+    // Slot 16. Applies one attribute read from a report; unknown names are
+    // ignored. 0 here.
+    virtual int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value);
+
+protected:
+    // Slot 17. The generic walk of one node under the given mode.
+    virtual int _putToStream(TarvelStreamBuffer& writer, int mode, QelUnicodeString& elementName, int filter);
+
+public:
+    // ---- Tree links ------------------------------------------------------
+
+    // Makes child the last child of this node, moving it with its subtree.
+    // Ignored for null, this node itself or an ancestor of this node.
+    void Append(TarvelBasicNode* const child);
+    // Places child before before among the children (first when before is
+    // null, last when before is not a child of this node). Ignored as Append.
+    void InsertBefore(TarvelBasicNode* const child, TarvelBasicNode* const before);
+    // Takes this node with its subtree out of its father's children; the
+    // node becomes the root of its own tree.
+    void CutFromFather();
+    // Deletes every child through its Delete, first child first.
+    void RemoveAllChildren();
+    // The father when it is a named node, else null.
+    TarvelNode* GetFather() const;
+    // The father, whatever its class; null for a root.
+    TarvelBasicNode* GetAllFather() const;
+    // The topmost ancestor; the node itself for a root.
+    TarvelBasicNode* GetRoot() const;
+    // The first child (after null) or the child after after; null after the
+    // last child and for an after that is not a child of this node.
+    TarvelBasicNode* ScanChildren(const TarvelBasicNode* const after) const;
+    // One step of a pre-order walk of this node's subtree: start null gives
+    // this node (depth 0); pass each result back until null comes. depth is
+    // the distance from this node.
+    TarvelBasicNode* ScanTree(TarvelBasicNode* start, int& depth) const;
+
+    // ---- Working area ----------------------------------------------------
+
+    // One scratch field with two views sharing the same storage.
+    TarvelBasicNode* GetNodeWorkingArea() const;
+    void SetNodeWorkingArea(TarvelBasicNode* node);
+    int GetFlag() const;
+    void SetFlag(int flag);
+    // Clears the working area of this node and of its whole subtree.
+    void ResetFlag();
+
+    // ---- Statuses --------------------------------------------------------
+
+    // The status bit itself when on, 0 when off.
+    int IsLocked() const;
+    int IsInactive() const;
+    int IsHidden() const;
+    int IsDummy() const;
+    int IsSensitive() const;
+    int IsPrivate() const;
+    // Turn a status on (on nonzero) or off; a change reports a property
+    // modification, setting the state a status already has does nothing.
+    void SetLockStatus(int on);
+    void SetInactiveStatus(int on);
+    void SetHideStatus(int on);
+    void SetDummyStatus(int on);
+    void SetSensitiveStatus(int on);
+    void SetPrivate(int on);
+
+    // ---- Types -----------------------------------------------------------
+
+    // 1 when every bit of code is in the node's type code (0 matches all).
+    int IsOfType(int code) const;
+    // The name of a type code ("?" for codes without a name).
+    static QelUnicodeString GetTypeName(int code);
+    QelUnicodeString GetTypeName() const;
+
+    // ---- Identifiers -----------------------------------------------------
+
+    // SetOid with an empty OID; passes its result on.
+    long ResetOid(int updateIndex);
+
+    // ---- Options (process-wide) ------------------------------------------
+
+    // Bit 1 selects the compact object form of the report.
+    static void SetOptions(int word);
+    static int GetOptions();
+    // The option word ANDed with bits.
+    static int IsOptionActivated(int bits);
+
+    // ---- Transactions ----------------------------------------------------
+
+    // The transaction that roots this node's tree, or null. Not owned.
+    TarvelTransaction* GetCurrentTransaction() const;
+    // Open or close the transaction of the tree; 0x80004005 without one.
+    long OpenTransaction();
+    long CloseTransaction(int flag);
+
+    // ---- Value kinds (defined with the typed values) ---------------------
+
+    // Value kind names ("boolean", "integer", ... "Node").
+    static const QelUnicodeString cBooleanTag, cIntegerTag, cFloatTag, cStringTag, cBinaryTag,
+        cDateTag, cTimeStampTag, cFileNameTag, cFolderPathTag, cNlsStringTag, cNodeTag;
+    // The name of a value kind code; "string" for any other code.
+    static QelUnicodeString GetValueTypeName(int code);
+    // Binary text: two hexadecimal digits per byte.
+    static int EncodeBinaryCharacter(unsigned char byte, char* const pair);
+    static int DecodeBinaryCharacter(const char* const pair, unsigned char& byte);
+    // The translated text of a message-catalog key.
+    static long ComputeNlsNameFromKey(const QelUnicodeString& key, QelUnicodeString& text);
+
+    // ---- Vocabulary ------------------------------------------------------
+
+    // Type names, also element names of the report. cObjectTag is also the
+    // name of the object value kind.
+    static const QelUnicodeString cTransactionTag, cSetTag, cEngineTag, cExecutionTag,
+        cOptionSetTag, cNotificationTag, cDataSourceTag, cBaseObjectTag, cMappingTag,
+        cObjectTag, cClassObjectTag, cMetricTag, cAttributeTag, cOptionTag, cEnumTag,
+        cClassAttributeTag;
+    // Report attributes "Id" and "Name".
+    static const QelUnicodeString cIdTag, cNameTag;
+    // Journal file names: separator "_" and extension ".xml".
+    static const QelUnicodeString cSaveSeparator, cXmlExtension;
+
+    // ---- Trace and performance monitoring (process-wide) -----------------
+
+    // Trace categories, one bit each; bit 0x40 switches the service trace.
+    static int nDebugMask;
+    // Trace level, never negative once set.
+    static int nDebugLevel;
+    // Sets mask and level (a negative level is stored as 0) and prints the
+    // activation report on the standard output.
+    static void DefinesTraceActivation(int mask, int level);
+    // Starts the performance timer; answers 0.
+    static long StartPerformanceMonitoring();
+    // Releases the timer; 0, or 1 when the platform reports a failure.
+    static long StopPerformanceMonitoring();
+    // Measures a step: counter 0-2 since that counter's previous step end,
+    // any other counter since the start. Prints a line when print is nonzero.
+    // 0, or 0x80004005 when the timer cannot be read (outputs unchanged).
+    static long IdentifyEndOfPerformanceStep(int counter, int print, const char* label, double& cpu, double& elapsed);
+
+    // ---- Debug print -----------------------------------------------------
+
+    // Mode 0 detailed, 1 one line, 2 the indented subtree; other modes print
+    // nothing. Flushes the standard output.
+    void Print(const char* title, int mode) const;
+    // Prints the transaction of the tree in detail, or a warning without one.
+    void PrintTransaction(const char* title) const;
+
+protected:
+    // Reports an event of kind for this node to the transaction of its tree;
+    // the transaction's answer, or 1 without a transaction.
+    long _registerTransactionEvent(int kind);
+    // Resume or stop recording in the transaction of the tree; 1 without one.
+    long _activateEventRecording();
+    long _stopEventRecording();
+    // Computes the subtree type summary: the flag of every node of the
+    // subtree becomes the OR of the type codes of the node and all below it.
+    void _valuateFlagWithTypeInfo();
+
+    // Value type field in the low 16 bits of a status word.
+    static long _setValueType(int code, int& word);
+    long _setValueType(int code);
+    int _getValueType() const;
+    static void _getTypeTagFromType(const QelUnicodeString& name, int& word);
+    // Raw access to the status word for the valued classes.
+    unsigned int& _statusWord() { return _status; }
+    unsigned int _statusWord() const { return _status; }
+
+private:
+    friend class TarvelNode;
+    friend class TarvelTransaction;
+    // Reads the links to check the tree invariants from outside the class.
+    friend struct TarvelTreeInspector;
+
+    // Links this node as the last child, or before before (null: first), of
+    // father without any event or change of transaction.
+    void _linkUnder(TarvelBasicNode* father, TarvelBasicNode* before, int asFirst);
+    // Takes this node out of its father's ring without any event.
+    void _unlink();
+    // True when this node lies in the subtree of node (node included).
+    int _isInSubtreeOf(const TarvelBasicNode* node) const;
+    // Common end of Append and InsertBefore.
+    void _moveUnder(TarvelBasicNode* child, TarvelBasicNode* before, int asFirst);
+    // Moves the membership of this subtree from oldT to newT.
+    void _changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT);
+    // Deletes every node below this one, leaves first. With detach the nodes
+    // are first taken out of any transaction (used while one is destroyed).
+    void _deleteSubtree(int detach);
+    // Delete; with destroyEmpty 0 a transaction left empty is not destroyed
+    // (the subtree deletion of an ancestor still runs).
+    int _delete(int destroyEmpty);
+    // Destroys transaction when its session is empty and it is not node.
+    static void _destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node);
+    // Closes transaction when it is open, then destroys it.
+    static void _closeAndDestroy(TarvelTransaction* transaction);
+    void _setStatus(unsigned int bit, int on);
+
+    TarvelBasicNode* _father;
+    TarvelBasicNode* _nextSibling;
+    TarvelBasicNode* _previousSibling;
+    TarvelBasicNode* _firstChild;
+    union
+    {
+        TarvelBasicNode* _node;
+        int _flag;
+    } _workingArea;
+    unsigned int _status;
+    // The transaction that roots this node's tree (itself for a transaction
+    // root), null when the tree has none.
+    TarvelTransaction* _transaction;
+
+    static int _nMaskOptions;
+    static unsigned int _xTimerId;
+    static double _dCpuTime[3];
+    static double _dEllapsedTime[3];
+};
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef TARVEL_ENGINE_H
+#define TARVEL_ENGINE_H
+
+#include <TarvelModel/TarvelExport.h>
+#include <TarvelModel/TarvelSet.h>
+
+// A transfer engine involved in a run. It owns an OID index in which the
+// objects below it are entered. Status codes as for TarvelExecution. Type
+// code 14. Not thread-safe.
+class TARVEL_EXPORT TarvelEngine : public TarvelSet
+{
+public:
+    // Appended under father (a new transaction when there is none), with its
+    // own OID index and status 0.
+    TarvelEngine(TarvelBasicNode* father = nullptr);
+    // The set copy and the status, and a fresh OID index of its own.
+    TarvelEngine(const TarvelEngine& source);
+    // The set assignment and the status; the OID index stays.
+    TarvelEngine& operator=(const TarvelEngine& source);
+    ~TarvelEngine() override;
+
+    int GetStatus() const;
+    // Stores status 1, 2, 4 or 8 and answers 0; any other value is refused
+    // with 0x80004005, the status unchanged. Records a data modification in
+    // both cases.
+    long SetStatus(int status);
+
+    void _print(const char* prefix, const char* label, int mode) const override;
+
+private:
+    int _status;
+};
+
+#endif

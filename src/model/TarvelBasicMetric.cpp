@@ -1,0 +1,703 @@
+#include <TarvelModel/TarvelBasicMetric.h>
+
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelStreamBuffer.h>
+
+#include <climits>
+#include <new>
+
+const QelUnicodeString TarvelBasicMetric::usMultiValueSeparator("|");
+const QelUnicodeString TarvelBasicMetric::usReplaceMultiValueSeparator("&pipe;");
+
+namespace
+{
+
+const unsigned int kValueSetBit = 0x10000;
+const int kDataModification = 4;
+
+const int kBoolean = 1;
+const int kInteger = 2;
+const int kFloat = 4;
+const int kString = 8;
+const int kBinary = 16;
+const int kDate = 32;
+const int kFileName = 128;
+const int kFolderPath = 256;
+const int kNlsString = 1024;
+const int kNode = 2048;
+
+// Kinds whose values can be read from text. A text store of any other kind
+// does nothing, so it must not drop the usage entry of a node value.
+int HasTextReader(int kind)
+{
+    switch (kind & 0xFFFF)
+    {
+    case kBoolean:
+    case kInteger:
+    case kFloat:
+    case kString:
+    case kBinary:
+    case kDate:
+    case kFileName:
+    case kFolderPath:
+    case kNlsString:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+TarvelBasicMetric::TarvelBasicMetric(TarvelBasicNode* father, int type)
+    : TarvelNode(type, father), _values(nullptr), _count(0), _capacity(0)
+{
+    _setValueType(kString);
+}
+
+TarvelBasicMetric::TarvelBasicMetric(const TarvelBasicMetric& source)
+    : TarvelNode(source), _values(nullptr), _count(0), _capacity(0)
+{
+}
+
+TarvelBasicMetric& TarvelBasicMetric::operator=(const TarvelBasicMetric& source)
+{
+    if (this != &source)
+        TarvelNode::operator=(source);
+    return *this;
+}
+
+TarvelBasicMetric::~TarvelBasicMetric()
+{
+    if (IsValueSet())
+        RemoveAllValues();
+    if (_values)
+    {
+        // Positions kept while the flag was off still hold their links;
+        // slots from the count on hold nothing.
+        for (int i = 0; i < _count; ++i)
+            _releaseNodeUsage(_values[i]);
+        delete[] _values;
+        _values = nullptr;
+    }
+    _count = 0;
+    _capacity = 0;
+}
+
+// ---------------------------------------------------------------- queries
+
+int TarvelBasicMetric::GetValueType() const
+{
+    return _getValueType();
+}
+
+void TarvelBasicMetric::GetValueTypeName(QelUnicodeString& name) const
+{
+    name = TarvelBasicNode::GetValueTypeName(_getValueType());
+}
+
+int TarvelBasicMetric::IsValueSet() const
+{
+    return static_cast<int>(_statusWord() & kValueSetBit);
+}
+
+int TarvelBasicMetric::IsArrayOfValues() const
+{
+    return _count > 1 ? 1 : 0;
+}
+
+int TarvelBasicMetric::GetNumberOfValues() const
+{
+    return _count;
+}
+
+int TarvelBasicMetric::_getValueCapacity() const
+{
+    return _capacity;
+}
+
+int TarvelBasicMetric::_holdsValues() const
+{
+    return IsValueSet() && _count >= 1 ? 1 : 0;
+}
+
+void TarvelBasicMetric::_setValueSetFlag(int on)
+{
+    if (on)
+        _statusWord() |= kValueSetBit;
+    else
+        _statusWord() &= ~kValueSetBit;
+}
+
+const TarvelValue* TarvelBasicMetric::_valueAt(int position) const
+{
+    if (!_values || _count < 1 || position < 1 || position > _count)
+        return nullptr;
+    return &_values[position - 1];
+}
+
+void TarvelBasicMetric::_releaseNodeUsage(TarvelValue& value)
+{
+    if (value.GetValueType() != kNode)
+        return;
+    TarvelNode* node = nullptr;
+    value.GetValue(node);
+    if (node)
+        node->SuppressObjectUsage(this);
+}
+
+void TarvelBasicMetric::_discardFrom(int count, int oldCount)
+{
+    // Slots from the old count on already hold nothing.
+    for (int i = count; i < oldCount && i < _capacity; ++i)
+    {
+        _releaseNodeUsage(_values[i]);
+        _values[i].UnSetValue();
+    }
+}
+
+// ---------------------------------------------------------------- growth
+
+long TarvelBasicMetric::_addValue(int missing)
+{
+    const long long wanted = static_cast<long long>(_capacity) + missing;
+    if (missing <= 0)
+        return QEL_S_OK;
+    if (wanted > INT_MAX)
+        return QEL_E_FAIL;
+    if (!_values)
+    {
+        _count = 0;
+        const long long capacity = wanted == 1 ? 1 : (wanted > 10 ? wanted : 10);
+        TarvelValue* values = new (std::nothrow) TarvelValue[static_cast<size_t>(capacity)];
+        if (!values)
+            return QEL_E_FAIL;
+        _values = values;
+        _capacity = static_cast<int>(capacity);
+        return QEL_S_OK;
+    }
+    long long capacity = _capacity > 0 ? _capacity : 1;
+    while (capacity <= wanted)
+        capacity *= 2;
+    if (capacity > INT_MAX)
+        capacity = INT_MAX;
+    TarvelValue* values = new (std::nothrow) TarvelValue[static_cast<size_t>(capacity)];
+    if (!values)
+        return QEL_E_FAIL;
+    // The content is handed over, not copied: nothing of the old slots is
+    // translated or allocated again.
+    for (int i = 0; i < _count; ++i)
+        values[i]._takeOver(_values[i]);
+    delete[] _values;
+    _values = values;
+    _capacity = static_cast<int>(capacity);
+    return QEL_S_OK;
+}
+
+long TarvelBasicMetric::_checkTypeModification(int kind)
+{
+    if ((kind & 0xFFFF) == _getValueType())
+        return QEL_S_OK;
+    if (_holdsValues())
+        return QEL_E_FAIL;
+    return _setValueType(kind);
+}
+
+long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
+{
+    if (position == -1)
+    {
+        if (_count == INT_MAX)
+            return QEL_E_FAIL;
+        position = _count + 1;
+    }
+    if (position < 1)
+        return QEL_E_FAIL;
+    if (position > _capacity)
+    {
+        const long result = _addValue(position - _capacity);
+        if (result != QEL_S_OK)
+            return result;
+    }
+    if (replace || position >= _count)
+        _count = position;
+    return QEL_S_OK;
+}
+
+// ---------------------------------------------------------------- setters
+
+template <class Store>
+long TarvelBasicMetric::_storeSingle(int kind, Store store)
+{
+    _setValueType(kind);
+    long result = QEL_E_FAIL;
+    int position = 1;
+    const int oldCount = _count;
+    if ((_values || _addValue(1) == QEL_S_OK) && _checkValueInsertion(position, 1) == QEL_S_OK)
+    {
+        _discardFrom(1, oldCount);
+        result = store(_values[0]);
+        if (result >= 0)
+            _setValueSetFlag(1);
+    }
+    _registerTransactionEvent(kDataModification);
+    return result;
+}
+
+template <class Store>
+long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
+{
+    long result = QEL_E_FAIL;
+    // Positions below 1 other than -1 are refused before anything changes.
+    if ((position >= 1 || position == -1) && _checkTypeModification(kind) == QEL_S_OK &&
+        _checkValueInsertion(position, 0) == QEL_S_OK)
+    {
+        result = store(_values[position - 1]);
+        if (result >= 0)
+            _setValueSetFlag(1);
+    }
+    _registerTransactionEvent(kDataModification);
+    return result;
+}
+
+// Each store first gives up the usage entry of a node value it overwrites.
+#define TARVEL_STORE(expression)                     \
+    [&](TarvelValue& value) -> long {                \
+        _releaseNodeUsage(value);                    \
+        return value.expression;                     \
+    }
+
+long TarvelBasicMetric::SetValue(unsigned char flag)
+{
+    return _storeSingle(kBoolean, TARVEL_STORE(SetValue(flag)));
+}
+
+long TarvelBasicMetric::SetValue(int number)
+{
+    return _storeSingle(kInteger, TARVEL_STORE(SetValue(number)));
+}
+
+long TarvelBasicMetric::SetValue(double number)
+{
+    return _storeSingle(kFloat, TARVEL_STORE(SetValue(number)));
+}
+
+long TarvelBasicMetric::SetValue(const QelUnicodeString& text)
+{
+    return _storeSingle(kString, TARVEL_STORE(SetValue(text)));
+}
+
+long TarvelBasicMetric::SetValue(const QelBinary& bytes)
+{
+    return _storeSingle(kBinary, TARVEL_STORE(SetValue(bytes)));
+}
+
+long TarvelBasicMetric::SetValue(const QelTime& time)
+{
+    return _storeSingle(kDate, TARVEL_STORE(SetValue(time)));
+}
+
+long TarvelBasicMetric::SetFileName(const QelUnicodeString& path)
+{
+    return _storeSingle(kFileName, TARVEL_STORE(SetFileName(path)));
+}
+
+long TarvelBasicMetric::SetDirectoryPath(const QelUnicodeString& path)
+{
+    return _storeSingle(kFolderPath, TARVEL_STORE(SetDirectoryPath(path)));
+}
+
+long TarvelBasicMetric::SetNlsValue(const QelString& key)
+{
+    return _storeSingle(kNlsString, TARVEL_STORE(SetNlsValue(key)));
+}
+
+long TarvelBasicMetric::SetValue(TarvelNode* node)
+{
+    // Removing the old entry before adding the new one keeps a single entry
+    // when the same node is stored again.
+    return _storeSingle(kNode, [&](TarvelValue& value) -> long {
+        _releaseNodeUsage(value);
+        const long result = value.SetValue(node);
+        if (node)
+            node->AddOneObjectUsage(this);
+        return result;
+    });
+}
+
+long TarvelBasicMetric::SetValue(int position, unsigned char flag)
+{
+    return _storeAt(position, kBoolean, TARVEL_STORE(SetValue(flag)));
+}
+
+long TarvelBasicMetric::SetValue(int position, int number)
+{
+    return _storeAt(position, kInteger, TARVEL_STORE(SetValue(number)));
+}
+
+long TarvelBasicMetric::SetValue(int position, double number)
+{
+    return _storeAt(position, kFloat, TARVEL_STORE(SetValue(number)));
+}
+
+long TarvelBasicMetric::SetValue(int position, const QelUnicodeString& text)
+{
+    return _storeAt(position, kString, TARVEL_STORE(SetValue(text)));
+}
+
+long TarvelBasicMetric::SetValue(int position, const QelBinary& bytes)
+{
+    return _storeAt(position, kBinary, TARVEL_STORE(SetValue(bytes)));
+}
+
+long TarvelBasicMetric::SetValue(int position, const QelTime& time)
+{
+    return _storeAt(position, kDate, TARVEL_STORE(SetValue(time)));
+}
+
+long TarvelBasicMetric::SetFileName(int position, const QelUnicodeString& path)
+{
+    return _storeAt(position, kFileName, TARVEL_STORE(SetFileName(path)));
+}
+
+long TarvelBasicMetric::SetDirectoryPath(int position, const QelUnicodeString& path)
+{
+    return _storeAt(position, kFolderPath, TARVEL_STORE(SetDirectoryPath(path)));
+}
+
+long TarvelBasicMetric::SetNlsValue(int position, const QelString& key)
+{
+    return _storeAt(position, kNlsString, TARVEL_STORE(SetNlsValue(key)));
+}
+
+long TarvelBasicMetric::SetValue(int position, TarvelNode* node)
+{
+    return _storeAt(position, kNode, [&](TarvelValue& value) -> long {
+        _releaseNodeUsage(value);
+        const long result = value.SetValue(node);
+        if (node)
+            node->AddOneObjectUsage(this);
+        return result;
+    });
+}
+
+#undef TARVEL_STORE
+
+long TarvelBasicMetric::SetValue(const QelListValQelUnicodeString& texts, int kind)
+{
+    long result = _checkTypeModification(kind);
+    const int size = texts.Size();
+    if (size == 0 || result != QEL_S_OK)
+    {
+        _registerTransactionEvent(kDataModification);
+        return result;
+    }
+    if (size > _capacity && _addValue(size - _capacity) != QEL_S_OK)
+    {
+        _registerTransactionEvent(kDataModification);
+        return QEL_E_FAIL;
+    }
+    const int oldCount = _count;
+    _count = size;
+    _discardFrom(size, oldCount);
+    _setValueSetFlag(1);
+    const int reads = HasTextReader(kind);
+    for (int i = 1; i <= size; ++i)
+    {
+        TarvelValue& value = _values[i - 1];
+        if (reads)
+            _releaseNodeUsage(value);
+        result = value.SetValueFromString(kind, texts[i]);
+        if (result < 0)
+            break;
+    }
+    _registerTransactionEvent(kDataModification);
+    return result;
+}
+
+long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
+{
+    if (_setValueType(kind) != QEL_S_OK)
+    {
+        _registerTransactionEvent(kDataModification);
+        return QEL_E_FAIL;
+    }
+    return _storeSingle(kind, [&](TarvelValue& value) -> long {
+        if (HasTextReader(kind))
+            _releaseNodeUsage(value);
+        return value.SetValueFromString(kind, text);
+    });
+}
+
+// ---------------------------------------------------------------- getters
+
+template <class Read>
+long TarvelBasicMetric::_read(int position, int kind, Read read) const
+{
+    if (_getValueType() != kind)
+        return QEL_E_FAIL;
+    if (!IsValueSet())
+        return QEL_S_FALSE;
+    const TarvelValue* value = _valueAt(position);
+    if (!value)
+        return QEL_E_FAIL;
+    return read(*value);
+}
+
+#define TARVEL_READ(expression) [&](const TarvelValue& value) -> long { return value.expression; }
+
+long TarvelBasicMetric::GetValue(unsigned char& flag) const
+{
+    return GetValue(1, flag);
+}
+
+long TarvelBasicMetric::GetValue(int& number) const
+{
+    return GetValue(1, number);
+}
+
+long TarvelBasicMetric::GetValue(double& number) const
+{
+    return GetValue(1, number);
+}
+
+long TarvelBasicMetric::GetValue(QelBinary& bytes) const
+{
+    return GetValue(1, bytes);
+}
+
+long TarvelBasicMetric::GetValue(QelTime& time) const
+{
+    return _read(1, kDate, TARVEL_READ(GetValue(time)));
+}
+
+long TarvelBasicMetric::GetValue(QelUnicodeString& text) const
+{
+    return _read(1, kString, TARVEL_READ(GetValue(text)));
+}
+
+long TarvelBasicMetric::GetValue(TarvelNode*& node) const
+{
+    return GetValue(1, node);
+}
+
+long TarvelBasicMetric::GetFileName(QelUnicodeString& path) const
+{
+    return GetFileName(1, path);
+}
+
+long TarvelBasicMetric::GetDirectoryPath(QelUnicodeString& path) const
+{
+    return GetDirectoryPath(1, path);
+}
+
+long TarvelBasicMetric::GetNlsValue(QelString& key, QelUnicodeString& text) const
+{
+    return GetNlsValue(1, key, text);
+}
+
+long TarvelBasicMetric::GetValue(int position, unsigned char& flag) const
+{
+    return _read(position, kBoolean, TARVEL_READ(GetValue(flag)));
+}
+
+long TarvelBasicMetric::GetValue(int position, int& number) const
+{
+    return _read(position, kInteger, TARVEL_READ(GetValue(number)));
+}
+
+long TarvelBasicMetric::GetValue(int position, double& number) const
+{
+    return _read(position, kFloat, TARVEL_READ(GetValue(number)));
+}
+
+long TarvelBasicMetric::GetValue(int position, QelBinary& bytes) const
+{
+    return _read(position, kBinary, TARVEL_READ(GetValue(bytes)));
+}
+
+long TarvelBasicMetric::GetValue(int position, QelTime& time) const
+{
+    time = QelTime::GetCurrentLocalTime();
+    return _read(position, kDate, TARVEL_READ(GetValue(time)));
+}
+
+long TarvelBasicMetric::GetValue(int position, QelUnicodeString& text) const
+{
+    text.Resize(0, ' ', 1);
+    return _read(position, kString, TARVEL_READ(GetValue(text)));
+}
+
+long TarvelBasicMetric::GetValue(int position, TarvelNode*& node) const
+{
+    node = nullptr;
+    return _read(position, kNode, TARVEL_READ(GetValue(node)));
+}
+
+long TarvelBasicMetric::GetFileName(int position, QelUnicodeString& path) const
+{
+    const long result = _read(position, kFileName, TARVEL_READ(GetFileName(path)));
+    if (result != QEL_S_OK)
+        path.Resize(0, ' ', 1);
+    return result;
+}
+
+long TarvelBasicMetric::GetDirectoryPath(int position, QelUnicodeString& path) const
+{
+    const long result = _read(position, kFolderPath, TARVEL_READ(GetDirectoryPath(path)));
+    if (result != QEL_S_OK)
+        path.Resize(0, ' ', 1);
+    return result;
+}
+
+long TarvelBasicMetric::GetNlsValue(int position, QelString& key, QelUnicodeString& text) const
+{
+    const long result = _read(position, kNlsString, TARVEL_READ(GetNlsValue(key, text)));
+    if (result != QEL_S_OK)
+    {
+        key.Resize(0, ' ', 1);
+        text.Resize(0, ' ', 1);
+    }
+    return result;
+}
+
+#undef TARVEL_READ
+
+long TarvelBasicMetric::GetValue(QelListValQelUnicodeString& texts) const
+{
+    texts.RemoveAll();
+    if (!IsValueSet() || !_values)
+        return QEL_S_FALSE;
+    for (int i = 0; i < _count; ++i)
+        texts.Append(_values[i].ToString());
+    return texts.Size() == 0 ? QEL_S_FALSE : QEL_S_OK;
+}
+
+QelUnicodeString TarvelBasicMetric::GetValue() const
+{
+    QelUnicodeString text;
+    if (!IsValueSet() || !_values || _count < 1)
+        return text;
+    if (_count == 1)
+        return _values[0].ToString();
+    QelListValQelUnicodeString texts;
+    GetValue(texts);
+    _convertListToString(texts, text);
+    return text;
+}
+
+long TarvelBasicMetric::_convertListToString(const QelListValQelUnicodeString& texts, QelUnicodeString& text)
+{
+    text.Resize(0, ' ', 1);
+    const int size = texts.Size();
+    for (int i = 1; i <= size; ++i)
+    {
+        QelUnicodeString item(texts[i]);
+        // The ampersands first, so that the escape of the separator is not
+        // escaped again.
+        item.ReplaceAll(TarvelStreamBuffer::cAmpersand, TarvelStreamBuffer::cReplaceAmpersand);
+        item.ReplaceAll(usMultiValueSeparator, usReplaceMultiValueSeparator);
+        if (i > 1)
+            text.Append(usMultiValueSeparator);
+        text.Append(item);
+    }
+    return QEL_S_OK;
+}
+
+// ---------------------------------------------------------------- removal
+
+long TarvelBasicMetric::RemoveValue(int position)
+{
+    if (!IsValueSet() || !_values || position < 1 || position > _count)
+        return QEL_E_FAIL;
+    _releaseNodeUsage(_values[position - 1]);
+    --_count;
+    if (_count == 0)
+        _setValueSetFlag(0);
+    else
+        for (int i = position - 1; i < _count; ++i)
+            _values[i]._takeOver(_values[i + 1]);
+    _values[_count].UnSetValue();
+    _registerTransactionEvent(kDataModification);
+    return _count == 0 ? QEL_S_FALSE : QEL_S_OK;
+}
+
+long TarvelBasicMetric::RemoveAllValues()
+{
+    if (!IsValueSet())
+        return QEL_S_FALSE;
+    for (int i = 0; i < _count; ++i)
+    {
+        _releaseNodeUsage(_values[i]);
+        _values[i].UnSetValue();
+    }
+    _setValueSetFlag(0);
+    _count = 0;
+    _registerTransactionEvent(kDataModification);
+    return QEL_S_OK;
+}
+
+void TarvelBasicMetric::SetValueType(int kind)
+{
+    if ((kind & 0xFFFF) == _getValueType() || _holdsValues())
+        return;
+    if (_setValueType(kind) != QEL_S_OK)
+        return;
+    _registerTransactionEvent(kDataModification);
+}
+
+long TarvelBasicMetric::GetAttributeInfo(QelUnicodeString& name, int& flags, QelUnicodeString& value,
+                                         int& set) const
+{
+    value = GetValue();
+    name = GetName();
+    flags = static_cast<int>(_statusWord() & 0xFFFF0000u);
+    set = static_cast<int>(_statusWord() & kValueSetBit);
+    if (name.IsNull())
+        return QEL_E_FAIL;
+    return value.IsNull() ? QEL_S_FALSE : QEL_S_OK;
+}
+
+// ---------------------------------------------------------------- node values
+
+int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
+{
+    // The deleted node empties its own usage list afterwards, so the entries
+    // are left alone here.
+    if (!_values)
+        return 0;
+    int kept = 0;
+    for (int i = 0; i < _count; ++i)
+    {
+        TarvelNode* held = nullptr;
+        if (_values[i].GetValueType() == kNode && _values[i].GetValue(held) == QEL_S_OK && held == node)
+        {
+            _values[i].UnSetValue();
+            continue;
+        }
+        if (kept != i)
+            _values[kept]._takeOver(_values[i]);
+        ++kept;
+    }
+    _count = kept;
+    if (_count == 0)
+        _setValueSetFlag(0);
+    return 0;
+}
+
+int TarvelBasicMetric::NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement)
+{
+    if (!_values)
+        return 0;
+    for (int i = 0; i < _count; ++i)
+    {
+        TarvelNode* held = nullptr;
+        if (_values[i].GetValueType() == kNode && _values[i].GetValue(held) == QEL_S_OK && held == old)
+        {
+            _values[i].SetValue(replacement);
+            if (replacement)
+                replacement->AddOneObjectUsage(this);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include <TarvelModel/TarvelClassObject.h>
+
+TarvelClassObject::TarvelClassObject(TarvelBasicNode* father) : TarvelNode(ClassObjectCode, father), _objectType(Unknown)
+{
+}
+
+TarvelClassObject::TarvelClassObject(const TarvelClassObject& source) : TarvelNode(source), _objectType(source._objectType)
+{
+}
+
+TarvelClassObject& TarvelClassObject::operator=(const TarvelClassObject& source)
+{
+    if (this != &source)
+    {
+        TarvelNode::operator=(source);
+        _objectType = source._objectType;
+    }
+    return *this;
+}
+
+TarvelClassObject::~TarvelClassObject()
+{
+}
+
+TarvelNode::TarvelObjectType TarvelClassObject::GetObjectType() const
+{
+    return _objectType;
+}
+
+void TarvelClassObject::SetObjectType(TarvelObjectType type)
+{
+    _objectType = type;
+    _registerTransactionEvent(DataModificationEvent);
+}

@@ -1,0 +1,513 @@
+#include <TarvelModel/TarvelNode.h>
+
+#include <TarvelModel/QelBaseUnknown.h>
+#include <TarvelModel/QelHashTableMultiple.h>
+#include <TarvelModel/QelListPtrTarvelNode.h>
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelTransaction.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+inline TarvelNode* _named(TarvelBasicNode* node)
+{
+    return node && (node->GetType() & TarvelBasicNode::NodeCode) ? static_cast<TarvelNode*>(node) : nullptr;
+}
+
+inline int _isNamedOfType(const TarvelBasicNode* node, int type)
+{
+    int code = node->GetType();
+    return (code & TarvelBasicNode::NodeCode) && (code & type) == type;
+}
+
+// The search key of an OID lookup: a free node that answers the OID asked.
+// It is never linked, indexed or seen by a transaction.
+class TarvelOidSearchKey : public TarvelBasicNode
+{
+public:
+    explicit TarvelOidSearchKey(const QelString& oid) : _oid(oid) {}
+    QelString GetOid() const override { return _oid; }
+
+private:
+    QelString _oid;
+};
+
+// CompareNode over TarvelBasicNode* entries, so that unnamed children sort
+// by their (empty) name without being taken for named nodes.
+int _compareByName(const void* a, const void* b)
+{
+    const TarvelBasicNode* x = a ? *static_cast<TarvelBasicNode* const*>(a) : nullptr;
+    const TarvelBasicNode* y = b ? *static_cast<TarvelBasicNode* const*>(b) : nullptr;
+    if (!x || !y)
+        return 1;
+    const QelUnicodeString& nx = x->GetName();
+    const QelUnicodeString& ny = y->GetName();
+    if (!(nx <= ny))
+        return 1;
+    if (nx == ny)
+        return 0;
+    return -1;
+}
+} // namespace
+
+// ---- Construction and destruction ---------------------------------------
+
+TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
+    : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type), _instanceId(0), _applicationObject(nullptr),
+      _oidIndex(nullptr)
+{
+    if (TarvelTransaction* t = GetCurrentTransaction())
+    {
+        t->_join(this);
+        _registerTransactionEvent(CreationEvent);
+        return;
+    }
+    _joinNewTransaction();
+}
+
+TarvelNode::TarvelNode(const TarvelNode& source)
+    : TarvelBasicNode(source), _usage(nullptr), _name(), _type(source._type), _instanceId(0),
+      _applicationObject(nullptr), _oidIndex(nullptr)
+{
+    if (TarvelTransaction* t = GetCurrentTransaction())
+    {
+        t->_join(this);
+        _registerTransactionEvent(CreationEvent);
+        return;
+    }
+    _joinNewTransaction();
+}
+
+void TarvelNode::_joinNewTransaction()
+{
+    TarvelTransaction* t = new (std::nothrow) TarvelTransaction();
+    if (!t)
+        return; // stays where it is, in a tree without a transaction
+    // The node has no subtree yet: linking it under the new transaction
+    // only takes it away from a father without one.
+    _unlink();
+    _linkUnder(t, nullptr, 0);
+    _transaction = t;
+    t->_join(this);
+    _registerTransactionEvent(CreationEvent); // not recorded: never opened
+}
+
+TarvelNode& TarvelNode::operator=(const TarvelNode& source)
+{
+    if (this == &source)
+        return *this;
+    TarvelBasicNode::operator=(source);
+    _name = source._name;
+    _registerTransactionEvent(DataModificationEvent);
+    return *this;
+}
+
+TarvelNode::~TarvelNode()
+{
+    if (!_father && _transaction)
+    {
+        // Destroyed while kept for a recorded deletion (already isolated).
+        _transaction->_dropRecord(this, 1);
+        _transaction = nullptr;
+    }
+    else
+    {
+        TarvelTransaction* t = GetCurrentTransaction();
+        TarvelNode::_isolateNode(t);
+        if (t)
+        {
+            t->_record(DeletionEvent, this);
+            t->_dropRecord(this, 1);
+            _destroyIfEmpty(t, this);
+        }
+    }
+    // Anything attached after the isolation goes too.
+    delete _usage;
+    delete _oidIndex;
+    if (_applicationObject)
+        _applicationObject->Release();
+}
+
+int TarvelNode::_isolateNode(TarvelTransaction* transaction)
+{
+    if (!((_status & DeletedStatus) && !_father && !_firstChild))
+    {
+        if (QelListPtrTarvelNode* users = _usage)
+        {
+            // The list is taken away first so that a holder that forgets
+            // itself while notified cannot disturb the loop.
+            _usage = nullptr;
+            int count = users->Size();
+            for (int i = 1; i <= count; ++i)
+                if (TarvelNode* user = (*users)[i])
+                    user->NotifyObjectDeletion(this);
+            delete users;
+        }
+        ResetOid(1);
+        delete _oidIndex;
+        _oidIndex = nullptr;
+        SetApplicationObject(nullptr);
+    }
+    return TarvelBasicNode::_isolateNode(transaction);
+}
+
+// ---- Name and identity ----------------------------------------------------
+
+int TarvelNode::GetType() const
+{
+    return _type;
+}
+
+const QelUnicodeString& TarvelNode::GetName() const
+{
+    return _name;
+}
+
+long TarvelNode::GetInstanceId(int& id) const
+{
+    id = _instanceId;
+    return QEL_S_OK;
+}
+
+long TarvelNode::SetName(const QelUnicodeString& name)
+{
+    _name = name;
+    _registerTransactionEvent(DataModificationEvent);
+    return QEL_S_OK;
+}
+
+int TarvelNode::GetNumberOfNodesInSession() const
+{
+    TarvelTransaction* t = GetCurrentTransaction();
+    return t ? t->GetNumberOfNodesInSession() : -1;
+}
+
+// ---- Children and walks -----------------------------------------------------
+
+QelListPtrTarvelNode* TarvelNode::GetChildren(int type) const
+{
+    QelListPtrTarvelNode* list = new (std::nothrow) QelListPtrTarvelNode(0);
+    if (!list)
+        return nullptr;
+    for (TarvelNode* c = ScanChildren(type, nullptr); c; c = ScanChildren(type, c))
+        list->Append(c);
+    return list;
+}
+
+TarvelNode* TarvelNode::ScanChildren(int type, const TarvelNode* const after) const
+{
+    TarvelBasicNode* c = TarvelBasicNode::ScanChildren(after);
+    if (after && !c)
+        return nullptr;
+    while (c)
+    {
+        if (_isNamedOfType(c, type))
+            return static_cast<TarvelNode*>(c);
+        c = c->_nextSibling != _firstChild ? c->_nextSibling : nullptr;
+    }
+    return nullptr;
+}
+
+TarvelNode* TarvelNode::ScanChildren(const TarvelNode* const after) const
+{
+    return ScanChildren(NodeCode, after);
+}
+
+TarvelNode* TarvelNode::ScanChildrenByName(int type, const QelUnicodeString& name, const TarvelNode* const after) const
+{
+    for (TarvelNode* c = ScanChildren(type, after); c; c = ScanChildren(type, c))
+        if (c->GetName() == name)
+            return c;
+    return nullptr;
+}
+
+TarvelNode* TarvelNode::ScanTree(int type, TarvelNode* start, int& depth) const
+{
+    TarvelNode* root = const_cast<TarvelNode*>(this);
+    if (!start)
+    {
+        depth = 0;
+        if (_isNamedOfType(this, type))
+            return root;
+        start = root;
+    }
+    if (TarvelNode* child = start->ScanChildren(type, nullptr))
+    {
+        ++depth;
+        return child;
+    }
+    TarvelNode* n = start;
+    for (;;)
+    {
+        if (n == root)
+            break;
+        TarvelNode* father = n->GetFather();
+        if (!father)
+            break;
+        if (TarvelNode* next = father->ScanChildren(type, n))
+            return next;
+        n = father;
+        if (n == root)
+            break;
+        --depth;
+    }
+    depth = 0;
+    return nullptr;
+}
+
+// ---- Usage links --------------------------------------------------------------
+
+int TarvelNode::AddOneObjectUsage(TarvelNode* user)
+{
+    if (!user)
+        return 1;
+    if (!_usage)
+    {
+        _usage = new (std::nothrow) QelListPtrTarvelNode(0);
+        if (!_usage)
+            return 1;
+    }
+    return _usage->Append(user) ? 0 : 1;
+}
+
+int TarvelNode::SuppressObjectUsage(TarvelNode* user)
+{
+    if (!user || !_usage)
+        return 1;
+    _usage->RemoveValue(user);
+    return 0;
+}
+
+TarvelNode* TarvelNode::GetUsageObject(int index) const
+{
+    if (!_usage || index < 1 || index > _usage->Size())
+        return nullptr;
+    return (*static_cast<const QelListPtrTarvelNode*>(_usage))[index];
+}
+
+int TarvelNode::GetObjectCounter(int type) const
+{
+    if (!_usage)
+        return 0;
+    if (type == NodeCode)
+        return _usage->Size();
+    int count = 0;
+    for (int i = 1; i <= _usage->Size(); ++i)
+    {
+        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        if (user && user->IsOfType(type))
+            ++count;
+    }
+    return count;
+}
+
+int TarvelNode::GetUsageObjectByType(int type, QelListPtrTarvelNode& found) const
+{
+    found.RemoveAll();
+    if (!_usage)
+        return 0;
+    int count = 0;
+    for (int i = 1; i <= _usage->Size(); ++i)
+    {
+        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        if (user && (type == NodeCode || user->IsOfType(type)) && found.Append(user))
+            ++count;
+    }
+    return count;
+}
+
+int TarvelNode::GetPointingNode(int type, QelListPtrTarvelNode& found, int& count) const
+{
+    count = GetUsageObjectByType(type, found);
+    return 0;
+}
+
+long TarvelNode::ReplaceOneNodebyAnother(TarvelNode* old, TarvelNode* replacement)
+{
+    if (!old || !replacement)
+        return QEL_E_FAIL;
+    if (old == replacement)
+        return QEL_S_OK;
+    if (QelListPtrTarvelNode* users = old->_usage)
+    {
+        old->_usage = nullptr;
+        int count = users->Size();
+        for (int i = 1; i <= count; ++i)
+            if (TarvelNode* user = (*users)[i])
+                user->NotifyObjectReplace(old, replacement);
+        delete users;
+    }
+    delete old->_usage; // a holder may have listed itself again
+    old->_usage = nullptr;
+    // Each child moves to the end of replacement's children. A child that
+    // holds replacement in its subtree cannot move and stays.
+    TarvelBasicNode* c = old->_firstChild;
+    while (c)
+    {
+        TarvelBasicNode* following = c->_nextSibling != old->_firstChild ? c->_nextSibling : nullptr;
+        replacement->Append(c);
+        c = following;
+    }
+    return QEL_S_OK;
+}
+
+// ---- Ordering -------------------------------------------------------------------
+
+int TarvelNode::CompareNode(const void* a, const void* b)
+{
+    const TarvelNode* x = a ? *static_cast<TarvelNode* const*>(a) : nullptr;
+    const TarvelNode* y = b ? *static_cast<TarvelNode* const*>(b) : nullptr;
+    if (!x || !y)
+        return 1;
+    if (!(x->GetName() <= y->GetName()))
+        return 1;
+    if (x->GetName() == y->GetName())
+        return 0;
+    return -1;
+}
+
+void TarvelNode::OrderDirectChildren()
+{
+    int count = 0;
+    for (TarvelBasicNode* c = TarvelBasicNode::ScanChildren(nullptr); c; c = TarvelBasicNode::ScanChildren(c))
+        ++count;
+    if (count < 2)
+        return;
+    TarvelBasicNode** children = new (std::nothrow) TarvelBasicNode*[count];
+    if (!children)
+        return;
+    int i = 0;
+    for (TarvelBasicNode* c = TarvelBasicNode::ScanChildren(nullptr); c; c = TarvelBasicNode::ScanChildren(c))
+        children[i++] = c;
+    std::qsort(children, static_cast<size_t>(count), sizeof(TarvelBasicNode*), _compareByName);
+    for (i = count - 1; i >= 0; --i)
+        InsertBefore(children[i], nullptr);
+    delete[] children;
+}
+
+void TarvelNode::OrderTree()
+{
+    TarvelNode* n = this;
+    for (;;)
+    {
+        n->OrderDirectChildren();
+        if (TarvelNode* child = n->ScanChildren(NodeCode, nullptr))
+        {
+            n = child;
+            continue;
+        }
+        for (;;)
+        {
+            if (n == this)
+                return;
+            TarvelNode* father = n->GetFather();
+            if (!father)
+                return;
+            if (TarvelNode* next = father->ScanChildren(NodeCode, n))
+            {
+                n = next;
+                break;
+            }
+            n = father;
+        }
+    }
+}
+
+// ---- OID index ----------------------------------------------------------------------
+
+int TarvelNode::InitOidAccess()
+{
+    if (!_oidIndex)
+        _oidIndex = new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003);
+    return _oidIndex ? 0 : 1;
+}
+
+unsigned int TarvelNode::ComputeHashOid(const void* node)
+{
+    if (!node)
+        return 0;
+    return static_cast<const TarvelBasicNode*>(node)->GetOid().ComputeHashKey();
+}
+
+int TarvelNode::CompareOid(const void* a, const void* b)
+{
+    if (!a || !b)
+        return 1;
+    if (a == b)
+        return 0;
+    const TarvelBasicNode* x = static_cast<const TarvelBasicNode*>(a);
+    const TarvelBasicNode* y = static_cast<const TarvelBasicNode*>(b);
+    return x->GetOid() == y->GetOid() ? 0 : 1;
+}
+
+long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const
+{
+    if (_oidIndex)
+    {
+        index = _oidIndex;
+        return 1;
+    }
+    for (TarvelNode* f = GetFather(); f; f = f->GetFather())
+    {
+        if (f->_oidIndex)
+        {
+            index = f->_oidIndex;
+            return 0;
+        }
+    }
+    index = nullptr;
+    return 1;
+}
+
+long TarvelNode::SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found) const
+{
+    found.RemoveAll();
+    QelHashTableMultiple* index = nullptr;
+    _getOidHashList(index);
+    if (!index)
+        return 1;
+    TarvelOidSearchKey key(oid);
+    int bucket = 0, slot = 0;
+    for (void* item = index->LocatePosition(&key, bucket, slot); item; item = index->NextPosition(&key, bucket, slot))
+    {
+        TarvelNode* node = _named(static_cast<TarvelBasicNode*>(item));
+        if (node && node->IsOfType(type))
+            found.Append(node);
+    }
+    return found.Size() ? 0 : 1;
+}
+
+TarvelNode* TarvelNode::SearchByOid(const QelString& oid) const
+{
+    QelListPtrTarvelNode found(0);
+    if (SearchByOid(NodeCode, oid, found) != 0)
+        return nullptr;
+    return static_cast<const QelListPtrTarvelNode&>(found)[1];
+}
+
+// ---- Application object ----------------------------------------------------------------
+
+long TarvelNode::SetApplicationObject(QelBaseUnknown* object)
+{
+    // The new reference is taken first: setting the object held keeps it.
+    if (object)
+        object->AddRef();
+    QelBaseUnknown* previous = _applicationObject;
+    _applicationObject = object;
+    if (previous)
+        previous->Release();
+    return QEL_S_OK;
+}
+
+long TarvelNode::GetApplicationObject(QelBaseUnknown** object) const
+{
+    if (!object)
+        return QEL_E_FAIL;
+    *object = _applicationObject;
+    if (!_applicationObject)
+        return QEL_E_FAIL;
+    _applicationObject->AddRef();
+    return QEL_S_OK;
+}

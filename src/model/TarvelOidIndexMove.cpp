@@ -1,0 +1,92 @@
+#include "TarvelOidIndexMove.h"
+
+#include <TarvelModel/QelHashTableMultiple.h>
+#include <TarvelModel/TarvelBaseObject.h>
+#include <TarvelModel/TarvelNode.h>
+
+int TarvelOidIndexMove::_nOpenGuards = 0;
+
+TarvelOidIndexMove::TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather)
+    : _moved(nullptr), _before(nullptr)
+{
+    if (_nOpenGuards++ > 0)
+        return;
+    // Below an unnamed node no index of the tree above reaches, wherever
+    // that node stands; reordering children keeps every serving index.
+    if (!moved || !moved->IsOfType(TarvelBasicNode::NodeCode) || moved->GetAllFather() == newFather)
+        return;
+    TarvelNode* node = static_cast<TarvelNode*>(moved);
+    int own = 0;
+    _before = _indexAbove(node, own);
+    if (!own)
+        _moved = node;
+}
+
+TarvelOidIndexMove::~TarvelOidIndexMove()
+{
+    --_nOpenGuards;
+    if (!_moved)
+        return;
+    int own = 0;
+    QelHashTableMultiple* after = _indexAbove(_moved, own);
+    if (after != _before)
+        MoveEntries(_moved, _before, after);
+}
+
+QelHashTableMultiple* TarvelOidIndexMove::_indexAbove(const TarvelNode* node, int& own)
+{
+    QelHashTableMultiple* index = nullptr;
+    // Answers 0 only when the index was found above the node.
+    own = node->_getOidHashList(index) != 0 && index != nullptr;
+    return own ? nullptr : index;
+}
+
+void TarvelOidIndexMove::MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to)
+{
+    if (!root || from == to)
+        return;
+    // Pre-order over the named nodes of the subtree (unnamed nodes stop the
+    // reach of any index above them), iterative so that depth costs no stack.
+    TarvelNode* node = root;
+    while (node)
+    {
+        int descend = 1;
+        if (node != root && (node->IsOfType(TarvelBasicNode::ExecutionCode) || node->IsOfType(TarvelBasicNode::EngineCode)))
+        {
+            // Executions and engines own an index that serves their subtree
+            // wherever they stand: nothing below them moves.
+            int own = 0;
+            _indexAbove(node, own);
+            descend = !own;
+        }
+        if (descend && node->IsOfType(TarvelBasicNode::BaseObjectCode))
+        {
+            TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node);
+            if (object && object->_oidIndexed && !object->_oid.IsNull())
+            {
+                // The index that serves the object now: to, unless a nested
+                // owner (any node a caller gave an index) stands between.
+                QelHashTableMultiple* serving = nullptr;
+                object->_getOidHashList(serving);
+                if (serving == to)
+                {
+                    if (from)
+                        from->Remove(object);
+                    if (to)
+                        to->Insert(object);
+                }
+            }
+        }
+        TarvelNode* next = descend ? node->ScanChildren(TarvelBasicNode::NodeCode, nullptr) : nullptr;
+        TarvelNode* at = node;
+        while (!next && at != root)
+        {
+            TarvelNode* father = at->GetFather();
+            if (!father)
+                break;
+            next = father->ScanChildren(TarvelBasicNode::NodeCode, at);
+            at = father;
+        }
+        node = next;
+    }
+}

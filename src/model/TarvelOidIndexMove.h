@@ -1,0 +1,50 @@
+#ifndef TARVEL_OID_INDEX_MOVE_H
+#define TARVEL_OID_INDEX_MOVE_H
+
+class QelHashTableMultiple;
+class TarvelBasicNode;
+class TarvelNode;
+
+// Keeps the OID entries of a subtree in the index that serves it while the
+// subtree changes place in the tree.
+//
+// An object's OID entry lives in the index of its nearest index owner (an
+// execution or an engine). When a subtree moves under another owner, or out
+// of any owner's reach, its objects must leave the old index and enter the
+// new one, or the old index would keep pointers to objects that it no longer
+// serves and that may be freed. The tree's move operations place one guard
+// around the change of links:
+//
+//     TarvelOidIndexMove guard(child, newFather);  // notes the serving index
+//     ... cut and link child ...                     // its end moves entries
+//
+// Only the outermost guard acts. A move among the children of one father
+// costs nothing; any other move costs one look-up of the serving index before
+// and one after, and a walk of the subtree only when the two differ. Not thread-safe (one tree is used from one thread at a time).
+class TarvelOidIndexMove
+{
+public:
+    // moved is about to be linked under newFather (null: cut out).
+    TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather);
+    ~TarvelOidIndexMove();
+    TarvelOidIndexMove(const TarvelOidIndexMove&) = delete;
+    TarvelOidIndexMove& operator=(const TarvelOidIndexMove&) = delete;
+
+    // Moves the entries of the objects of root's subtree that are served by
+    // the index above root from index from to index to (either may be null).
+    // Objects below a nested index owner keep their entries.
+    static void MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to);
+
+private:
+    // The index serving node from above it, or null. own is 1 when node has
+    // an index of its own, which then serves its whole subtree.
+    static QelHashTableMultiple* _indexAbove(const TarvelNode* node, int& own);
+
+    // Guards currently open; only the outermost one acts.
+    static int _nOpenGuards;
+
+    TarvelNode* _moved;
+    QelHashTableMultiple* _before;
+};
+
+#endif

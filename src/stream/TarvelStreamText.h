@@ -1,0 +1,576 @@
+#ifndef TARVEL_STREAM_TEXT_H
+#define TARVEL_STREAM_TEXT_H
+
+// The one place where the writers' texts are escaped. A text is scanned once
+// as UTF-8; runs that need no change are handed on whole, and each character
+// that does is replaced. Every replacement is plain ASCII that no later rule
+// matches, so a single scan gives exactly the result of applying the
+// replacements one after the other in their documented order (ampersand or
+// reverse solidus first).
+//
+// Forms:
+// - XML attribute value: & < > CR LF TAB " ' become their entities.
+// - XML name: nothing is escaped.
+// - XML comment: a blank is put between two consecutive hyphens, so the
+//   comment never holds "--"; the comment's closing " -->" already puts a
+//   blank after a final hyphen.
+// - JSON string: reverse solidus, quotation mark and solidus are preceded by
+//   a reverse solidus; BS FF LF CR TAB become \b \f \n \r \t; every other
+//   character below U+0020 becomes \u00XX with upper-case hex digits.
+// In all XML forms the characters that XML 1.0 forbids (below U+0020 except
+// TAB, LF, CR; U+FFFE, U+FFFF) become U+FFFD, so an XML 1.0 parser reads
+// every text back. In every form a byte sequence that is not valid UTF-8
+// (surrogates, overlong forms and values past U+10FFFF included) becomes one
+// U+FFFD per maximal ill-formed subpart.
+
+#include <TarvelModel/QelUnicodeString.h>
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace TarvelStreamText
+{
+
+enum TarvelTextForm
+{
+    cXmlValueForm = 0,
+    cXmlNameForm = 1,
+    cXmlCommentForm = 2,
+    cJsonStringForm = 3
+};
+
+// What the scan does with one byte.
+enum TarvelByteClass : unsigned char
+{
+    cPlainByte = 0,      // kept as it is (ASCII)
+    cEscapedByte = 1,    // ASCII replaced by its escape
+    cLeadByte = 2,       // first byte of a multi-byte sequence: checked
+    cInvalidByte = 3,    // never valid here: U+FFFD
+    cHyphenByte = 4      // "-" in a comment
+};
+
+struct TarvelByteTables
+{
+    unsigned char Class[4][256];
+    // Replacement of each escaped ASCII byte, per form (at most 6 bytes).
+    char Replacement[4][128][8];
+    unsigned char ReplacementLength[4][128];
+};
+
+// Built once; see TarvelStreamText.cpp.
+extern const TarvelByteTables cByteTables;
+
+// U+FFFD in UTF-8.
+constexpr char cReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence that starts at s (lead byte s[0] >=
+// 0xC2), or 0 when it is ill-formed; subpart gets the length of its maximal
+// ill-formed subpart (at least 1) for the replacement.
+inline std::size_t ValidSequence(const unsigned char* s, std::size_t available, std::size_t& subpart)
+{
+    const unsigned char lead = s[0];
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;   // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;   // no surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;   // nothing past U+10FFFF
+    }
+    else
+    {
+        subpart = 1;
+        return 0;
+    }
+    std::size_t i = 1;
+    for (; i < length && i < available; ++i)
+    {
+        const unsigned char b = s[i];
+        const unsigned char lo = i == 1 ? low : 0x80;
+        const unsigned char hi = i == 1 ? high : 0xBF;
+        if (b < lo || b > hi)
+            break;
+    }
+    if (i == length)
+        return length;
+    subpart = i;
+    return 0;
+}
+
+namespace Detail
+{
+
+constexpr std::uint64_t cOnes = 0x0101010101010101ull;
+constexpr std::uint64_t cHighBits = 0x8080808080808080ull;
+
+// Nonzero when a byte of word is zero (exact as a yes or no).
+inline std::uint64_t ZeroByte(std::uint64_t word)
+{
+    return (word - cOnes) & ~word & cHighBits;
+}
+
+// True when none of the eight bytes of word needs anything in the form:
+// each is ASCII from U+0020 on and none is special there.
+template <int Form>
+inline bool PlainWord(std::uint64_t word)
+{
+    std::uint64_t found = (word & cHighBits) | ((word - cOnes * 0x20) & ~word & cHighBits);
+    if (Form == 0)   // cXmlValueForm
+        found |= ZeroByte(word ^ (cOnes * '&')) | ZeroByte(word ^ (cOnes * '<')) | ZeroByte(word ^ (cOnes * '>')) |
+                 ZeroByte(word ^ (cOnes * '"')) | ZeroByte(word ^ (cOnes * '\''));
+    else if (Form == 2)   // cXmlCommentForm
+        found |= ZeroByte(word ^ (cOnes * '-'));
+    else if (Form == 3)   // cJsonStringForm
+        found |= ZeroByte(word ^ (cOnes * '\\')) | ZeroByte(word ^ (cOnes * '"')) | ZeroByte(word ^ (cOnes * '/'));
+    return found == 0;
+}
+
+// True when the whole text passes unchanged (a few TAB, LF or CR of names
+// and comments are left to the full scan), looking at eight bytes at a time
+// with overlapping loads that stay inside the text.
+template <int Form>
+inline bool PlainText(const unsigned char* s, std::size_t length)
+{
+    std::uint64_t word;
+    if (length >= 8)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8)
+        {
+            std::memcpy(&word, s + i, 8);
+            if (!PlainWord<Form>(word))
+                return false;
+        }
+        if (i == length)
+            return true;
+        std::memcpy(&word, s + length - 8, 8);
+        return PlainWord<Form>(word);
+    }
+    if (length >= 4)
+    {
+        std::uint32_t low, high;
+        std::memcpy(&low, s, 4);
+        std::memcpy(&high, s + length - 4, 4);
+        return PlainWord<Form>(low | static_cast<std::uint64_t>(high) << 32);
+    }
+    word = cOnes * 'a';
+    for (std::size_t i = 0; i < length; ++i)
+        word = (word & ~(0xFFull << (8 * i))) | static_cast<std::uint64_t>(s[i]) << (8 * i);
+    return PlainWord<Form>(word);
+}
+
+inline bool PlainText(int form, const unsigned char* s, std::size_t length)
+{
+    switch (form)
+    {
+    case cXmlValueForm:
+        return PlainText<cXmlValueForm>(s, length);
+    case cXmlNameForm:
+        return PlainText<cXmlNameForm>(s, length);
+    case cXmlCommentForm:
+        return PlainText<cXmlCommentForm>(s, length);
+    default:
+        return PlainText<cJsonStringForm>(s, length);
+    }
+}
+
+} // namespace Detail
+
+// Scans length bytes of text in the given form and hands the result to sink:
+// sink.Run(bytes, count, characters) for bytes kept as they are and
+// sink.Put(bytes, count, characters) for replacements.
+template <class Sink>
+inline void Transform(int form, const char* text, std::size_t length, Sink& sink)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    if (Detail::PlainText(form, s, length))
+    {
+        if (length != 0)
+            sink.Run(s, length, length);
+        return;
+    }
+    const unsigned char* classes = cByteTables.Class[form];
+    const bool xmlForm = form != cJsonStringForm;
+    std::size_t i = 0, runStart = 0, runCharacters = 0;
+    while (i < length)
+    {
+        // Most text is plain ASCII: skip it eight bytes at a time.
+        while (i + 8 <= length && (classes[s[i]] | classes[s[i + 1]] | classes[s[i + 2]] | classes[s[i + 3]] |
+                                   classes[s[i + 4]] | classes[s[i + 5]] | classes[s[i + 6]] | classes[s[i + 7]]) == 0)
+        {
+            i += 8;
+            runCharacters += 8;
+        }
+        if (i >= length)
+            break;
+        const unsigned char c = classes[s[i]];
+        if (c == cPlainByte)
+        {
+            ++i;
+            ++runCharacters;
+            continue;
+        }
+        if (c == cLeadByte)
+        {
+            std::size_t subpart = 1;
+            const std::size_t n = ValidSequence(s + i, length - i, subpart);
+            // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+            const bool forbidden = n == 3 && xmlForm && s[i] == 0xEF && s[i + 1] == 0xBF && s[i + 2] >= 0xBE;
+            if (n != 0 && !forbidden)
+            {
+                i += n;
+                ++runCharacters;
+                continue;
+            }
+            if (i > runStart)
+                sink.Run(s + runStart, i - runStart, runCharacters);
+            sink.Put(reinterpret_cast<const unsigned char*>(cReplacementCharacter), 3, 1);
+            i += n != 0 ? n : subpart;
+        }
+        else if (c == cHyphenByte)
+        {
+            if (i > 0 && s[i - 1] == '-')
+            {
+                if (i > runStart)
+                    sink.Run(s + runStart, i - runStart, runCharacters);
+                sink.Put(reinterpret_cast<const unsigned char*>(" "), 1, 1);
+                runStart = i;
+                runCharacters = 0;
+            }
+            ++i;
+            ++runCharacters;
+            continue;
+        }
+        else
+        {
+            if (i > runStart)
+                sink.Run(s + runStart, i - runStart, runCharacters);
+            if (c == cEscapedByte)
+            {
+                const std::size_t n = cByteTables.ReplacementLength[form][s[i]];
+                sink.Put(reinterpret_cast<const unsigned char*>(cByteTables.Replacement[form][s[i]]), n, n);
+            }
+            else
+                sink.Put(reinterpret_cast<const unsigned char*>(cReplacementCharacter), 3, 1);
+            ++i;
+        }
+        runStart = i;
+        runCharacters = 0;
+    }
+    if (i > runStart)
+        sink.Run(s + runStart, i - runStart, runCharacters);
+}
+
+// Copies count bytes. Most pieces of a report are a few bytes long, for which
+// a call of memcpy costs more than the copy: those are moved by fixed-size
+// (overlapping) loads and stores.
+inline void CopyBytes(char* out, const void* bytes, std::size_t count)
+{
+    const char* in = static_cast<const char*>(bytes);
+    if (count >= 8 && count <= 16)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + count - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + count - 8, &b, 8);
+    }
+    else if (count >= 4 && count < 8)
+    {
+        std::uint32_t a, b;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + count - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + count - 4, &b, 4);
+    }
+    else if (count < 4)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+    }
+    else
+        std::memcpy(out, in, count);
+}
+
+// Counts what Transform gives.
+struct TarvelTextMeasure
+{
+    unsigned long long Characters = 0;
+    unsigned long long Bytes = 0;
+    bool Changed = false;
+    void Run(const unsigned char*, std::size_t count, std::size_t characters)
+    {
+        Bytes += count;
+        Characters += characters;
+    }
+    void Put(const unsigned char*, std::size_t count, std::size_t characters)
+    {
+        Bytes += count;
+        Characters += characters;
+        Changed = true;
+    }
+};
+
+// Writes what Transform gives at Out, which has room for it.
+struct TarvelTextWriter
+{
+    char* Out;
+    void Run(const unsigned char* bytes, std::size_t count, std::size_t)
+    {
+        CopyBytes(Out, bytes, count);
+        Out += count;
+    }
+    void Put(const unsigned char* bytes, std::size_t count, std::size_t)
+    {
+        CopyBytes(Out, bytes, count);
+        Out += count;
+    }
+};
+
+// Collects what Transform gives into a string.
+struct TarvelTextString
+{
+    std::string Text;
+    void Run(const unsigned char* bytes, std::size_t count, std::size_t)
+    {
+        Text.append(reinterpret_cast<const char*>(bytes), count);
+    }
+    void Put(const unsigned char* bytes, std::size_t count, std::size_t)
+    {
+        Text.append(reinterpret_cast<const char*>(bytes), count);
+    }
+};
+
+// Room for the text of any number below.
+constexpr std::size_t cNumberRoom = 32;
+
+// value as "%d" gives it.
+inline unsigned int FormatInt(int value, char* out)
+{
+    return static_cast<unsigned int>(std::to_chars(out, out + cNumberRoom, value).ptr - out);
+}
+
+namespace Detail
+{
+
+constexpr std::uint64_t cPowersOfTen[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
+// "%g" of a finite double between 2^-28 and 2^63, computed exactly: the
+// value m x 2^e is scaled to six significant digits with 128-bit integers
+// and rounded half to even, as printf rounds the exact binary value. 0 when
+// the value is outside that range.
+inline unsigned int FormatGeneralFast(double value, char* out)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((1ull << 52) - 1);
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    if (biased == 0 && mantissa == 0)
+    {
+        *p++ = '0';
+        return static_cast<unsigned int>(p - out);
+    }
+    const int e = biased - 1075;   // value = mantissa x 2^e
+    if (biased == 0 || e < -80 || e > 10)
+        return 0;
+    mantissa |= 1ull << 52;
+    // 2^(e + 52) <= value < 2^(e + 53): the decimal exponent is this
+    // estimate or the next one.
+    int exponent = ((e + 52) * 78913) >> 18;
+    unsigned __int128 digits = 0;
+    bool roundUp = false;
+    for (int attempt = 0;; ++attempt)
+    {
+        if (attempt == 3)
+            return 0;
+        const int scale = 5 - exponent;   // digits = value x 10^scale
+        if (scale > 19 || scale < -19)
+            return 0;
+        unsigned __int128 numerator = mantissa;
+        unsigned __int128 denominator = 1;
+        if (e >= 0)
+            numerator <<= e;
+        if (scale >= 0)
+            numerator *= cPowersOfTen[scale];
+        else
+            denominator = cPowersOfTen[-scale];
+        unsigned __int128 remainder;
+        if (e < 0 && scale >= 0)
+        {
+            digits = numerator >> -e;
+            remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
+            denominator = static_cast<unsigned __int128>(1) << -e;
+        }
+        else
+        {
+            if (e < 0)
+                denominator <<= -e;
+            digits = numerator / denominator;
+            remainder = numerator % denominator;
+        }
+        if (digits < 100000)
+        {
+            --exponent;
+            continue;
+        }
+        if (digits >= 1000000)
+        {
+            ++exponent;
+            continue;
+        }
+        roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
+        break;
+    }
+    std::uint32_t kept = static_cast<std::uint32_t>(digits) + (roundUp ? 1 : 0);
+    if (kept == 1000000)
+    {
+        kept = 100000;
+        ++exponent;
+    }
+    char d[6];
+    for (int i = 5; i >= 0; --i)
+    {
+        d[i] = static_cast<char>('0' + kept % 10);
+        kept /= 10;
+    }
+    int last = 5;   // trailing zeros are not written
+    while (last > 0 && d[last] == '0')
+        --last;
+    if (exponent < -4 || exponent >= 6)
+    {
+        *p++ = d[0];
+        if (last > 0)
+        {
+            *p++ = '.';
+            for (int i = 1; i <= last; ++i)
+                *p++ = d[i];
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        *p++ = static_cast<char>('0' + magnitude / 10);
+        *p++ = static_cast<char>('0' + magnitude % 10);
+    }
+    else if (exponent >= 0)
+    {
+        for (int i = 0; i <= exponent; ++i)
+            *p++ = d[i];
+        if (last > exponent)
+        {
+            *p++ = '.';
+            for (int i = exponent + 1; i <= last; ++i)
+                *p++ = d[i];
+        }
+    }
+    else
+    {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *p++ = '0';
+        for (int i = 0; i <= last; ++i)
+            *p++ = d[i];
+    }
+    return static_cast<unsigned int>(p - out);
+}
+
+} // namespace Detail
+
+// value as "%g" gives it in the "C" locale: six significant digits, the
+// exponent form for very large and very small magnitudes, "inf" and "nan"
+// with their sign. Common magnitudes are formatted exactly by integer
+// arithmetic; the others by to_chars, which is specified as printf with that
+// precision. Neither needs a locale or a format string.
+inline unsigned int FormatDouble(double value, char* out)
+{
+    const unsigned int length = Detail::FormatGeneralFast(value, out);
+    if (length != 0)
+        return length;
+    return static_cast<unsigned int>(
+        std::to_chars(out, out + cNumberRoom, value, std::chars_format::general, 6).ptr - out);
+}
+
+// Number of characters of valid UTF-8 text (its bytes that do not continue
+// a sequence).
+inline unsigned long long CountCharacters(const char* text, std::size_t length)
+{
+    unsigned long long characters = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return characters;
+}
+
+} // namespace TarvelStreamText
+
+// One text of a writer call: fixed or formatted text appended as it is, or a
+// caller's text escaped in one of the forms above.
+struct TarvelStreamPiece
+{
+    static constexpr int cAsIs = -1;
+    const char* Bytes;
+    std::size_t Length;
+    int Form;
+};
+
+// The pieces of one writer call, appended in order by
+// TarvelStreamBuffer::_appendPieces.
+class TarvelStreamPieces
+{
+public:
+    static constexpr int cMostPieces = 12;
+
+    TarvelStreamPieces& Add(const QelUnicodeString& text, int form = TarvelStreamPiece::cAsIs)
+    {
+        const std::string& bytes = text.UTF8();
+        return Add(bytes.data(), bytes.size(), form);
+    }
+    TarvelStreamPieces& Add(const char* bytes, std::size_t length, int form = TarvelStreamPiece::cAsIs)
+    {
+        if (Count < cMostPieces)
+            Items[Count++] = TarvelStreamPiece{bytes, length, form};
+        return *this;
+    }
+
+    TarvelStreamPiece Items[cMostPieces];
+    int Count = 0;
+};
+
+#endif

@@ -1,0 +1,450 @@
+#include <TarvelModel/TarvelTransaction.h>
+
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelNode.h>
+
+#include <climits>
+#include <cstdint>
+#include <new>
+
+namespace
+{
+const int cTableBuckets = 2003;
+
+inline int _isNamed(const TarvelBasicNode* node)
+{
+    return node && (node->GetType() & TarvelBasicNode::NodeCode);
+}
+} // namespace
+
+// ---- Iterator ---------------------------------------------------------------
+
+TarvelTransaction::TarvelEventTransactionIterator::TarvelEventTransactionIterator() : Bucket(1), Slot(0) {}
+
+TarvelTransaction::TarvelEventTransactionIterator& TarvelTransaction::TarvelEventTransactionIterator::operator=(
+    const TarvelEventTransactionIterator& other)
+{
+    Bucket = other.Bucket;
+    Slot = other.Slot;
+    return *this;
+}
+
+void TarvelTransaction::TarvelEventTransactionIterator::Init()
+{
+    Bucket = 1;
+    Slot = 0;
+}
+
+// ---- Construction and destruction ---------------------------------------------
+
+TarvelTransaction::TarvelTransaction(TarvelBasicNode* father)
+    : TarvelBasicNode(father), _lastInstanceId(0), _nodesInSession(0), _order(0), _state(NoneState),
+      _operationCounter(0), _operations(cTableBuckets, _computeOperationHashKey, _compareOperation), _saveDirectory(),
+      _saveName(), _instanceIds(nullptr)
+{
+    if (!_father)
+        _transaction = this;
+}
+
+TarvelTransaction::TarvelTransaction(const TarvelTransaction& source)
+    : TarvelBasicNode(source), _lastInstanceId(0), _nodesInSession(0), _order(0), _state(NoneState),
+      _operationCounter(0), _operations(cTableBuckets, _computeOperationHashKey, _compareOperation), _saveDirectory(),
+      _saveName(), _instanceIds(nullptr)
+{
+    if (!_father)
+        _transaction = this;
+}
+
+TarvelTransaction& TarvelTransaction::operator=(const TarvelTransaction& source)
+{
+    TarvelBasicNode::operator=(source);
+    return *this;
+}
+
+TarvelTransaction::~TarvelTransaction()
+{
+    // Nothing may be recorded any more, also by the link holders notified
+    // while the nodes below are deleted.
+    _state = NoneState;
+    _freeRecords(1);
+    FreedIdHashList();
+    if (_transaction == this)
+    {
+        // The nodes below are deleted at once and unrecorded; they are
+        // taken out of this transaction as the walk reaches them.
+        _deleteSubtree(1);
+        _transaction = nullptr;
+        _freeRecords(1);
+    }
+}
+
+// ---- Virtual operations ----------------------------------------------------------
+
+int TarvelTransaction::GetType() const
+{
+    return TransactionCode;
+}
+
+// ---- State --------------------------------------------------------------------------
+
+long TarvelTransaction::OpenTransaction()
+{
+    ++_order;
+    _state = OpenState;
+    _operationCounter = 0;
+    return QEL_S_OK;
+}
+
+long TarvelTransaction::CloseTransaction(int)
+{
+    if (_state != OpenState)
+        return QEL_S_FALSE;
+    if (!_saveDirectory.IsNull() && !_saveName.IsNull())
+        _savePartialFile();
+    _freeRecords(1);
+    _state = CloseState;
+    return QEL_S_OK;
+}
+
+long TarvelTransaction::ActivateEventRecording()
+{
+    if (_state != StoppedState)
+        return QEL_S_FALSE;
+    _state = OpenState;
+    return QEL_S_OK;
+}
+
+long TarvelTransaction::StopEventRecording()
+{
+    if (_state != OpenState)
+        return QEL_S_FALSE;
+    _state = StoppedState;
+    return QEL_S_OK;
+}
+
+int TarvelTransaction::GetTransactionState() const
+{
+    return _state;
+}
+
+int TarvelTransaction::GetTransactionOrder() const
+{
+    return _order;
+}
+
+int TarvelTransaction::GetNumberOfNodesInSession() const
+{
+    return _nodesInSession;
+}
+
+// ---- Operation records ------------------------------------------------------------------
+
+unsigned int TarvelTransaction::_computeOperationHashKey(const void* record)
+{
+    if (!record)
+        return 0;
+    const TarvelOperationRecord* r = static_cast<const TarvelOperationRecord*>(record);
+    return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(r->Node) & 0xFFFFFFFFu);
+}
+
+int TarvelTransaction::_compareOperation(const void* a, const void* b)
+{
+    if (!a || !b)
+        return 1;
+    return static_cast<const TarvelOperationRecord*>(a)->Node == static_cast<const TarvelOperationRecord*>(b)->Node
+               ? 0
+               : 1;
+}
+
+long TarvelTransaction::RegisterTransactionEvent(int kind, TarvelBasicNode* node)
+{
+    // Only events of this tree's nodes are taken, and never a deletion: a
+    // deletion record owns its node, which only the node's own Delete may
+    // hand over.
+    if (!node || node->GetCurrentTransaction() != this || (kind & DeletionEvent))
+        return QEL_S_FALSE;
+    return _record(kind, node);
+}
+
+long TarvelTransaction::_record(int kind, TarvelBasicNode* node)
+{
+    if (!node || _state != OpenState)
+        return QEL_S_FALSE;
+    TarvelOperationRecord probe = {0, 0, node};
+    int bucket = 0, slot = 0;
+    TarvelOperationRecord* record =
+        static_cast<TarvelOperationRecord*>(_operations.LocatePosition(&probe, bucket, slot));
+    if (record)
+    {
+        if ((record->Events & CreationEvent) && (kind & DeletionEvent))
+        {
+            // Created and deleted within this opening: no trace is left.
+            _operations.RemovePosition(bucket, slot);
+            delete record;
+            return QEL_S_FALSE;
+        }
+        record->Events |= kind;
+        return QEL_S_OK;
+    }
+    record = new (std::nothrow) TarvelOperationRecord;
+    if (!record)
+        return QEL_E_FAIL;
+    record->Order = ++_operationCounter;
+    record->Events = kind;
+    record->Node = node;
+    if (!_operations.Insert(record))
+    {
+        --_operationCounter;
+        delete record;
+        return QEL_E_FAIL;
+    }
+    return QEL_S_OK;
+}
+
+void TarvelTransaction::_dropRecord(const TarvelBasicNode* node, int always)
+{
+    if (!node || !_operations.Size())
+        return;
+    TarvelOperationRecord probe = {0, 0, const_cast<TarvelBasicNode*>(node)};
+    int bucket = 0, slot = 0;
+    TarvelOperationRecord* record =
+        static_cast<TarvelOperationRecord*>(_operations.LocatePosition(&probe, bucket, slot));
+    if (!record || (!always && (record->Events & DeletionEvent)))
+        return;
+    _operations.RemovePosition(bucket, slot);
+    delete record;
+}
+
+void TarvelTransaction::_freeRecords(int destroyKept)
+{
+    TarvelEventTransactionIterator it;
+    while (TarvelOperationRecord* record = static_cast<TarvelOperationRecord*>(_operations.Next(it.Bucket, it.Slot)))
+    {
+        _operations.RemovePosition(it.Bucket, it.Slot);
+        TarvelBasicNode* node = record->Node;
+        int kept = node && (record->Events & DeletionEvent);
+        delete record;
+        if (kept && destroyKept)
+        {
+            // Out of the tree since its deletion; it no longer belongs here.
+            node->_transaction = nullptr;
+            delete node;
+        }
+    }
+    _operations.RemoveAll();
+}
+
+long TarvelTransaction::GetNextEvent(TarvelEventTransactionIterator& it, int& order, int& events, TarvelNode*& node)
+{
+    order = 0;
+    events = 0;
+    node = nullptr;
+    if (_state != OpenState)
+        return QEL_E_FAIL;
+    TarvelOperationRecord* record = static_cast<TarvelOperationRecord*>(_operations.Next(it.Bucket, it.Slot));
+    if (!record)
+        return QEL_S_FALSE;
+    order = record->Order;
+    events = record->Events;
+    if (_isNamed(record->Node))
+        node = static_cast<TarvelNode*>(record->Node);
+    return QEL_S_OK;
+}
+
+// ---- Session ----------------------------------------------------------------------------------
+
+int TarvelTransaction::AddNewInstance()
+{
+    // Ids stop at INT_MAX rather than overflow.
+    if (_lastInstanceId < INT_MAX)
+        ++_lastInstanceId;
+    ++_nodesInSession;
+    return _lastInstanceId;
+}
+
+int TarvelTransaction::RemoveInstance(TarvelBasicNode* node)
+{
+    if (_isNamed(node))
+        --_nodesInSession;
+    return _nodesInSession;
+}
+
+void TarvelTransaction::_join(TarvelNode* node)
+{
+    if (_isNamed(node))
+        node->_instanceId = AddNewInstance();
+}
+
+void TarvelTransaction::_leaveSession(TarvelBasicNode* node)
+{
+    if (!_isNamed(node))
+        return;
+    if (_instanceIds)
+        RemoveFromNodeIdList(static_cast<TarvelNode*>(node));
+    --_nodesInSession;
+}
+
+// ---- Instance ids ------------------------------------------------------------------------------
+
+unsigned int TarvelTransaction::_computeInstanceIdHashKey(const void* record)
+{
+    if (!record)
+        return 0;
+    return static_cast<unsigned int>(static_cast<const TarvelInstanceIdRecord*>(record)->Id);
+}
+
+int TarvelTransaction::_compareSInstanceId(const void* a, const void* b)
+{
+    if (!a || !b)
+        return 1;
+    const TarvelInstanceIdRecord* x = static_cast<const TarvelInstanceIdRecord*>(a);
+    const TarvelInstanceIdRecord* y = static_cast<const TarvelInstanceIdRecord*>(b);
+    if (x->Id != y->Id)
+        return 1;
+    // A search key with a node finds that node's own record, so that the
+    // record of a node is found even if another node carries the same id.
+    if (x->Node && y->Node && x->Node != y->Node)
+        return 1;
+    return 0;
+}
+
+long TarvelTransaction::FreedIdHashList()
+{
+    if (!_instanceIds)
+        return QEL_S_FALSE;
+    int bucket = 1, slot = 0;
+    while (void* record = _instanceIds->Next(bucket, slot))
+        delete static_cast<TarvelInstanceIdRecord*>(record);
+    delete _instanceIds;
+    _instanceIds = nullptr;
+    return QEL_S_OK;
+}
+
+long TarvelTransaction::InitIdHashList()
+{
+    long result = FreedIdHashList();
+    _instanceIds = new (std::nothrow) QelHashTable(cTableBuckets, _computeInstanceIdHashKey, _compareSInstanceId);
+    if (!_instanceIds)
+        return QEL_E_FAIL;
+    int depth = 0;
+    for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
+    {
+        // Unnamed nodes carry no id (-1) and are never looked up.
+        if (!_isNamed(n))
+            continue;
+        TarvelInstanceIdRecord* record = new (std::nothrow) TarvelInstanceIdRecord;
+        if (!record)
+            return QEL_E_FAIL;
+        n->GetInstanceId(record->Id);
+        record->Node = n;
+        if (!_instanceIds->Insert(record))
+        {
+            delete record;
+            result = QEL_E_FAIL;
+        }
+    }
+    return result;
+}
+
+void TarvelTransaction::_raiseLastInstanceId(int id)
+{
+    if (_lastInstanceId < id)
+        _lastInstanceId = id + 1;
+}
+
+long TarvelTransaction::SearchOneNodeId(int id, TarvelNode*& node, int createPlaceholder)
+{
+    node = nullptr;
+    // INT_MAX is refused so that "id + 1" stays representable.
+    if (!_instanceIds || id < 1 || id == INT_MAX)
+        return QEL_E_FAIL;
+    long result = QEL_S_OK;
+    TarvelInstanceIdRecord probe = {id, nullptr};
+    if (TarvelInstanceIdRecord* record = static_cast<TarvelInstanceIdRecord*>(_instanceIds->Locate(&probe)))
+    {
+        node = static_cast<TarvelNode*>(record->Node);
+    }
+    else
+    {
+        result = QEL_S_FALSE;
+        if (createPlaceholder)
+        {
+            // The placeholder lives in this transaction's tree, counted in
+            // its session, so that nodes moved under it keep their ids.
+            TarvelNode* placeholder = new (std::nothrow) TarvelNode(NodeCode, this);
+            if (!placeholder)
+                result = QEL_E_FAIL;
+            else
+            {
+                TarvelInstanceIdRecord* record = new (std::nothrow) TarvelInstanceIdRecord;
+                if (record)
+                {
+                    record->Id = id;
+                    record->Node = placeholder;
+                }
+                if (!record || !_instanceIds->Insert(record))
+                {
+                    delete record;
+                    result = QEL_E_FAIL;
+                }
+                placeholder->_instanceId = id;
+                placeholder->SetDummyStatus(1);
+                node = placeholder;
+            }
+        }
+    }
+    _raiseLastInstanceId(id);
+    return result;
+}
+
+long TarvelTransaction::ReplaceOneNodeId(int id, TarvelNode* node)
+{
+    if (!_instanceIds || id < 1 || id == INT_MAX || !node)
+        return QEL_S_FALSE;
+    // An id read from a report must never be handed out again later.
+    _raiseLastInstanceId(id);
+    TarvelInstanceIdRecord probe = {id, nullptr};
+    TarvelInstanceIdRecord* record = static_cast<TarvelInstanceIdRecord*>(_instanceIds->Locate(&probe));
+    if (!record)
+    {
+        record = new (std::nothrow) TarvelInstanceIdRecord;
+        if (!record)
+            return QEL_E_FAIL;
+        record->Id = id;
+        record->Node = node;
+        if (!_instanceIds->Insert(record))
+        {
+            delete record;
+            return QEL_E_FAIL;
+        }
+        return QEL_S_OK;
+    }
+    TarvelBasicNode* previous = record->Node;
+    if (previous == node)
+        return QEL_S_OK;
+    record->Node = node;
+    if (!_isNamed(previous))
+        return QEL_S_OK;
+    TarvelNode* old = static_cast<TarvelNode*>(previous);
+    long result = TarvelNode::ReplaceOneNodebyAnother(old, node);
+    // This transaction may be destroyed with it (it must not be touched
+    // afterwards).
+    old->Delete();
+    return result;
+}
+
+long TarvelTransaction::RemoveFromNodeIdList(TarvelNode* node)
+{
+    if (!_instanceIds || !node)
+        return QEL_S_FALSE;
+    TarvelInstanceIdRecord probe = {0, node};
+    node->GetInstanceId(probe.Id);
+    int bucket = 0, slot = 0;
+    TarvelInstanceIdRecord* record =
+        static_cast<TarvelInstanceIdRecord*>(_instanceIds->LocatePosition(&probe, bucket, slot));
+    if (!record || record->Node != node)
+        return QEL_S_FALSE;
+    _instanceIds->RemovePosition(bucket, slot);
+    delete record;
+    return QEL_S_OK;
+}

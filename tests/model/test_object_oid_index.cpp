@@ -1,0 +1,276 @@
+// The OID index: entries follow SetOid, several objects may share an OID,
+// and an object's entry always lives in the index that serves it where it
+// stands, whichever operation moved it there.
+
+#include <TarvelModel/QelHashTableMultiple.h>
+#include <TarvelModel/QelListPtrTarvelNode.h>
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelEngine.h>
+#include <TarvelModel/TarvelExecution.h>
+#include <TarvelModel/TarvelMapping.h>
+#include <TarvelModel/TarvelObject.h>
+#include <TarvelModel/TarvelSet.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "test_domain_support.h"
+
+using namespace domain_test;
+
+namespace
+{
+
+// root > executions A and B, each with an object set.
+class OidIndexTest : public ::testing::Test
+{
+public:  // the table of moves reaches the fixture through a reference
+    void SetUp() override
+    {
+        setenv("QelInstallPath", TARVEL_SOURCE_DIR, 1);
+        root = new TarvelNode();
+        a = new TarvelExecution(root);
+        a->SetName("A");
+        setA = new TarvelSet(a);
+        b = new TarvelExecution(root);
+        b->SetName("B");
+        setB = new TarvelSet(b);
+    }
+    void TearDown() override
+    {
+        if (root)
+            root->Delete();
+    }
+
+    QelHashTableMultiple* IndexOf(TarvelExecution* execution) { return ServingIndex(execution); }
+
+    // Checks that object has exactly one entry, in expected (none when
+    // null), and none in the index of the other execution.
+    void ExpectEntryIn(TarvelBaseObject* object, TarvelExecution* expected)
+    {
+        for (TarvelExecution* execution : {a, b})
+            EXPECT_EQ(EntriesFor(IndexOf(execution), object), execution == expected ? 1 : 0)
+                << Text(execution->GetName());
+        if (expected)
+        {
+            EXPECT_EQ(expected->SearchByOid(object->GetOid()), object);
+        }
+    }
+
+    TarvelNode* root = nullptr;
+    TarvelExecution* a = nullptr;
+    TarvelExecution* b = nullptr;
+    TarvelSet* setA = nullptr;
+    TarvelSet* setB = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OidIndexTest, ExecutionsAndEnginesOwnAnIndex)
+{
+    QelHashTableMultiple* index = nullptr;
+    EXPECT_EQ(a->_getOidHashList(index), 1);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->Dimension(), 2003);
+    TarvelEngine* engine = new TarvelEngine(a);
+    QelHashTableMultiple* own = nullptr;
+    EXPECT_EQ(engine->_getOidHashList(own), 1);
+    EXPECT_NE(own, index);
+    EXPECT_EQ(ServingIndex(setA), index);
+    // A copy has a fresh index of its own.
+    TarvelExecution* copy = new TarvelExecution(*a);
+    EXPECT_NE(ServingIndex(copy), index);
+    EXPECT_NE(ServingIndex(copy), nullptr);
+}
+
+TEST_F(OidIndexTest, SetOidMovesTheEntryBetweenOids)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    ASSERT_EQ(object->SetOid("OLD", 1), QEL_S_OK);
+    ASSERT_EQ(object->SetOid("NEW", 1), QEL_S_OK);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 1);
+    EXPECT_EQ(EntriesFor(IndexOf(a), object), 1);
+    EXPECT_EQ(a->SearchByOid("OLD"), nullptr);
+    EXPECT_EQ(a->SearchByOid("NEW"), object);
+    ASSERT_EQ(object->SetOid("", 1), QEL_S_OK);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 0);
+    EXPECT_EQ(a->SearchByOid("NEW"), nullptr);
+}
+
+TEST_F(OidIndexTest, TwoObjectsWithOneOid)
+{
+    TarvelObject* first = new TarvelObject(setA);
+    TarvelMapping* second = new TarvelMapping(setA);
+    first->SetOid("SAME", 1);
+    second->SetOid("SAME", 1);
+    QelListPtrTarvelNode found;
+    EXPECT_EQ(setA->SearchByOid(2, "SAME", found), 0);
+    ASSERT_EQ(found.Size(), 2);
+    EXPECT_NE(found.Locate(first), 0);
+    EXPECT_NE(found.Locate(second), 0);
+    EXPECT_EQ(setA->SearchByOid(770, "SAME", found), 0);
+    ASSERT_EQ(found.Size(), 1);
+    EXPECT_EQ(found[1], second);
+    first->Delete();
+    EXPECT_EQ(a->SearchByOid("SAME"), second);
+}
+
+TEST_F(OidIndexTest, WithoutIndexUpdateTheObjectStaysOut)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    object->SetOid("IN", 1);
+    // Changing the OID without index update must not leave the old entry
+    // behind under a hash that no longer matches the object.
+    EXPECT_EQ(object->SetOid("OUT", 0), QEL_S_OK);
+    EXPECT_EQ(EntriesFor(IndexOf(a), object), 0);
+    EXPECT_EQ(a->SearchByOid("IN"), nullptr);
+    EXPECT_EQ(a->SearchByOid("OUT"), nullptr);
+    // Such an object does not join an index when it moves either.
+    setB->Append(object);
+    EXPECT_EQ(EntriesFor(IndexOf(b), object), 0);
+    object->Delete();
+    EXPECT_EQ(EntriesOf(IndexOf(a)) + EntriesOf(IndexOf(b)), 0);
+}
+
+TEST_F(OidIndexTest, EveryMoveCarriesTheEntryToTheNewIndex)
+{
+    struct Move
+    {
+        const char* name;
+        std::function<void(OidIndexTest&, TarvelObject*)> move;
+    };
+    const Move moves[] = {
+        {"Append", [](OidIndexTest& t, TarvelObject* o) { t.setB->Append(o); }},
+        {"InsertBefore", [](OidIndexTest& t, TarvelObject* o) { t.setB->InsertBefore(o, nullptr); }},
+        {"Append of the set", [](OidIndexTest& t, TarvelObject*) { t.b->Append(t.setA); }},
+        {"ReplaceOneNodebyAnother", [](OidIndexTest& t, TarvelObject*) {
+             TarvelNode::ReplaceOneNodebyAnother(t.setA, t.setB);
+         }},
+        {"OrganizeObjectHierachy", [](OidIndexTest& t, TarvelObject* o) {
+             TarvelObject* owner = new TarvelObject(t.setB);
+             o->SetFromObject(owner);
+             TarvelObject::OrganizeObjectHierachy(t.root, 0x1);
+         }},
+        {"assignment", [](OidIndexTest& t, TarvelObject* o) {
+             TarvelObject* source = new TarvelObject(t.setB);
+             *o = *source;
+         }},
+    };
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(move.name);
+        TearDown();
+        SetUp();
+        TarvelObject* object = new TarvelObject(setA);
+        object->SetOid("MOVING", 1);
+        TarvelObject* inside = new TarvelObject(object);  // the entries of a whole subtree move
+        inside->SetOid("INSIDE", 1);
+        ExpectEntryIn(object, a);
+        move.move(*this, object);
+        ExpectEntryIn(object, b);
+        ExpectEntryIn(inside, b);
+        // The old index no longer reaches the objects once they are gone.
+        object->Delete();
+        EXPECT_EQ(a->SearchByOid("MOVING"), nullptr);
+        EXPECT_EQ(a->SearchByOid("INSIDE"), nullptr);
+        EXPECT_EQ(EntriesOf(IndexOf(a)) + EntriesOf(IndexOf(b)), 0);
+    }
+}
+
+TEST_F(OidIndexTest, CuttingTakesTheEntryOutOfTheIndex)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    object->SetOid("CUT", 1);
+    object->CutFromFather();
+    ExpectEntryIn(object, nullptr);
+    // Linked again, it enters the index that serves it there.
+    setA->Append(object);
+    ExpectEntryIn(object, a);
+    a->Delete();
+    EXPECT_EQ(root->SearchByOid("CUT"), nullptr);
+}
+
+TEST_F(OidIndexTest, AnObjectMadeAloneEntersTheIndexWhenPlaced)
+{
+    TarvelObject* object = new TarvelObject();
+    EXPECT_EQ(object->SetOid("LATE", 1), QEL_S_OK);
+    setA->Append(object);
+    ExpectEntryIn(object, a);
+}
+
+TEST_F(OidIndexTest, MovesInsideOneIndexKeepTheEntry)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    object->SetOid("STAY", 1);
+    TarvelSet* other = new TarvelSet(a);
+    other->Append(object);
+    setA->InsertBefore(object, nullptr);
+    a->Append(setA);
+    ExpectEntryIn(object, a);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 1);
+}
+
+TEST_F(OidIndexTest, NestedIndexOwnersKeepTheirEntries)
+{
+    TarvelEngine* engine = new TarvelEngine(setA);
+    TarvelObject* engineObject = new TarvelObject(engine);
+    engineObject->SetOid("ENGINE", 1);
+    TarvelObject* setObject = new TarvelObject(setA);
+    setObject->SetOid("SET", 1);
+    QelHashTableMultiple* engineIndex = ServingIndex(engine);
+    ASSERT_EQ(EntriesFor(engineIndex, engineObject), 1);
+    ASSERT_EQ(EntriesFor(IndexOf(a), engineObject), 0);
+
+    b->Append(setA);
+    EXPECT_EQ(EntriesFor(engineIndex, engineObject), 1);
+    EXPECT_EQ(EntriesFor(IndexOf(b), engineObject), 0);
+    ExpectEntryIn(setObject, b);
+    // Moving the engine itself moves no entry.
+    setB->Append(engine);
+    EXPECT_EQ(EntriesFor(engineIndex, engineObject), 1);
+    EXPECT_EQ(EntriesOf(IndexOf(b)), 1);
+}
+
+TEST_F(OidIndexTest, AnIndexGivenByTheCallerIsRespectedByMoves)
+{
+    // A set given an index of its own serves its objects wherever it goes.
+    TarvelSet* indexed = new TarvelSet(setA);
+    ASSERT_EQ(indexed->InitOidAccess(), 0);
+    TarvelObject* object = new TarvelObject(indexed);
+    object->SetOid("OWN", 1);
+    QelHashTableMultiple* own = ServingIndex(indexed);
+    TarvelSet* holder = new TarvelSet(setA);
+    holder->Append(indexed);
+    b->Append(holder);
+    EXPECT_EQ(EntriesFor(own, object), 1);
+    EXPECT_EQ(EntriesOf(IndexOf(a)) + EntriesOf(IndexOf(b)), 0);
+}
+
+TEST_F(OidIndexTest, DeletingAnIndexOwnerLeavesNoEntryBehind)
+{
+    TarvelObject* moved = new TarvelObject(setA);
+    moved->SetOid("MOVED", 1);
+    TarvelObject* staying = new TarvelObject(setA);
+    staying->SetOid("STAYING", 1);
+    setB->Append(moved);
+    a->Delete();
+    a = nullptr;
+    EXPECT_EQ(b->SearchByOid("MOVED"), moved);
+    EXPECT_EQ(root->SearchByOid("STAYING"), nullptr);
+    // The moved object still leaves its own index cleanly.
+    moved->Delete();
+    EXPECT_EQ(EntriesOf(IndexOf(b)), 0);
+}
+
+TEST_F(OidIndexTest, DeferredDeletionOfAnIndexOwner)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    object->SetOid("KEPT", 1);
+    root->OpenTransaction();
+    a->Delete();
+    a = nullptr;
+    EXPECT_EQ(root->SearchByOid("KEPT"), nullptr);
+    root->CloseTransaction(0);
+}

@@ -1,0 +1,347 @@
+// Tree membership (subtrees changing tree), instance ids and placeholders.
+
+#include "TarvelTreeCheck.h"
+
+#include <TarvelModel/QelResult.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace
+{
+int gDestroyed = 0;
+
+class CountedTransaction : public TarvelTransaction
+{
+public:
+    ~CountedTransaction() override { ++gDestroyed; }
+};
+
+TarvelNode* Named(const char* name, TarvelBasicNode* father)
+{
+    TarvelNode* n = new TarvelNode(2, father);
+    n->SetName(name);
+    return n;
+}
+
+int IdOf(const TarvelBasicNode* n)
+{
+    int id = 0;
+    n->GetInstanceId(id);
+    return id;
+}
+
+// A link holder (as a metric of node type is).
+class Holder : public TarvelNode
+{
+public:
+    Holder(const char* name, TarvelBasicNode* father) : TarvelNode(2, father) { SetName(name); }
+    // A holder leaves the usage list of its target when it goes, so that
+    // the target never notifies a destroyed node.
+    ~Holder() override
+    {
+        while (Target && Links-- > 0)
+            Target->SuppressObjectUsage(this);
+    }
+    void Link(TarvelNode* target)
+    {
+        if (target != Target)
+            Links = 0;
+        Target = target;
+        ++Links;
+        target->AddOneObjectUsage(this);
+    }
+    int Links = 0;
+    int NotifyObjectDeletion(const TarvelNode* deleted) override
+    {
+        if (deleted == Target)
+            Target = nullptr;
+        return 0;
+    }
+    int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override
+    {
+        (void)old;
+        Link(replacement); // one call per link held
+        return 0;
+    }
+    TarvelNode* Target = nullptr;
+};
+} // namespace
+
+TEST(Membership, NodeCreatedAloneJoinsTheModelWhenAppended)
+{
+    gDestroyed = 0;
+    CountedTransaction* model = new CountedTransaction();
+    TarvelNode* root = Named("Root", model);
+    TarvelNode* alone = Named("Alone", nullptr);
+    Named("Below", alone);
+    TarvelTransaction* own = alone->GetCurrentTransaction();
+    ASSERT_NE(own, model);
+    EXPECT_EQ(own->GetNumberOfNodesInSession(), 2);
+
+    root->Append(alone); // its own transaction, left empty, goes
+    EXPECT_EQ(alone->GetCurrentTransaction(), model);
+    EXPECT_EQ(model->GetNumberOfNodesInSession(), 3);
+    EXPECT_EQ(IdOf(alone), 2);
+    EXPECT_TRUE(TreeIsSound(model));
+
+    EXPECT_EQ(alone->Delete(), 1);
+    EXPECT_EQ(gDestroyed, 0); // the model still holds its root
+    EXPECT_EQ(root->GetNumberOfNodesInSession(), 1);
+    model->Delete();
+    EXPECT_EQ(gDestroyed, 1);
+}
+
+TEST(Membership, CutOutAndAdoptedTreeIsCountedAgain)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("Root", t);
+    TarvelNode* sub = Named("Sub", root);
+    TarvelNode* s1 = Named("S1", sub);
+    TarvelNode* s2 = Named("S2", sub);
+    new TarvelBasicNode(sub);
+    t->OpenTransaction();
+    s1->SetName("S1b");
+    sub->CutFromFather();
+    EXPECT_EQ(t->GetNumberOfNodesInSession(), 1);
+    EXPECT_EQ(sub->GetNumberOfNodesInSession(), -1);
+    EXPECT_EQ(s1->GetCurrentTransaction(), nullptr);
+    EXPECT_TRUE(TreeIsSound(sub));
+    TarvelTransaction::TarvelEventTransactionIterator it;
+    int order = 0, events = 0;
+    TarvelNode* node = nullptr;
+    EXPECT_EQ(t->GetNextEvent(it, order, events, node), 1); // the records left with the nodes
+    t->CloseTransaction(1);
+
+    // Adopted as a new transaction's tree, as a journal snapshot does it.
+    TarvelTransaction* adopter = new TarvelTransaction();
+    adopter->Append(sub);
+    EXPECT_EQ(adopter->GetNumberOfNodesInSession(), 3);
+    EXPECT_EQ(IdOf(sub), 1);
+    EXPECT_EQ(IdOf(s1), 2);
+    EXPECT_EQ(IdOf(s2), 3);
+    EXPECT_TRUE(TreeIsSound(adopter));
+    EXPECT_EQ(s2->Delete(), 2); // the tree stays
+    EXPECT_EQ(ChildNames(sub), "S1b ");
+    EXPECT_TRUE(TreeIsSound(adopter));
+    adopter->Delete();
+    t->Delete();
+}
+
+TEST(Membership, MovingBetweenTreesTakesFreshIds)
+{
+    TarvelNode* a = Named("A", nullptr);
+    Named("A1", a);
+    Named("A2", a);
+    TarvelNode* b = Named("B", nullptr);
+    TarvelNode* moved = Named("M", b);
+    TarvelNode* m1 = Named("M1", moved);
+    TarvelTransaction* ta = a->GetCurrentTransaction();
+    TarvelTransaction* tb = b->GetCurrentTransaction();
+    ta->OpenTransaction();
+    tb->OpenTransaction();
+    m1->SetName("M1b");
+
+    a->InsertBefore(moved, nullptr);
+    EXPECT_EQ(ChildNames(a), "M A1 A2");
+    EXPECT_EQ(IdOf(moved), 4);
+    EXPECT_EQ(IdOf(m1), 5);
+    EXPECT_EQ(ta->GetNumberOfNodesInSession(), 5);
+    EXPECT_EQ(tb->GetNumberOfNodesInSession(), 1);
+    EXPECT_TRUE(TreeIsSound(ta));
+    EXPECT_TRUE(TreeIsSound(tb));
+
+    // The old tree forgot the records; the new one recorded the move.
+    TarvelTransaction::TarvelEventTransactionIterator it;
+    int order = 0, events = 0;
+    TarvelNode* node = nullptr;
+    EXPECT_EQ(tb->GetNextEvent(it, order, events, node), 1);
+    it.Init();
+    ASSERT_EQ(ta->GetNextEvent(it, order, events, node), 0);
+    EXPECT_EQ(node, moved);
+    EXPECT_EQ(events, 8);
+    EXPECT_EQ(ta->GetNextEvent(it, order, events, node), 1);
+
+    // Deleting moved nodes closes cleanly in both trees.
+    m1->Delete();
+    moved->Delete();
+    ta->CloseTransaction(1);
+    tb->CloseTransaction(1);
+    a->Delete();
+    b->Delete();
+}
+
+TEST(Membership, ATransactionMovingIntoATreeKeepsItsKeptNodes)
+{
+    gDestroyed = 0;
+    TarvelNode* model = Named("Model", nullptr);
+    CountedTransaction* inner = new CountedTransaction();
+    TarvelNode* x = Named("X", inner);
+    TarvelNode* y = Named("Y", inner);
+    inner->OpenTransaction();
+    y->Delete(); // kept by inner
+    model->Append(inner);
+    EXPECT_EQ(x->GetCurrentTransaction(), model->GetCurrentTransaction());
+    EXPECT_EQ(model->GetNumberOfNodesInSession(), 2);
+    EXPECT_EQ(gDestroyed, 0);
+    EXPECT_TRUE(TreeIsSound(model->GetRoot()));
+
+    // Cut out again, it roots its subtree once more.
+    inner->CutFromFather();
+    EXPECT_EQ(x->GetCurrentTransaction(), inner);
+    EXPECT_EQ(inner->GetNumberOfNodesInSession(), 1);
+    EXPECT_TRUE(TreeIsSound(inner));
+    inner->Delete();
+    EXPECT_EQ(gDestroyed, 1);
+    model->Delete();
+}
+
+TEST(InstanceIds, TableBuildAndLookups)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    TarvelNode* a = Named("A", root);
+    new TarvelBasicNode(root);
+    TarvelNode* found = root;
+
+    EXPECT_EQ(t->SearchOneNodeId(1, found, 0), QEL_E_FAIL); // no table
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(t->ReplaceOneNodeId(3, a), 1);
+    EXPECT_EQ(t->RemoveFromNodeIdList(a), 1);
+    EXPECT_EQ(t->FreedIdHashList(), 1);
+
+    EXPECT_EQ(t->InitIdHashList(), 1);
+    EXPECT_EQ(t->InitIdHashList(), 0);
+    EXPECT_EQ(t->SearchOneNodeId(2, found, 0), 0);
+    EXPECT_EQ(found, a);
+    EXPECT_EQ(t->SearchOneNodeId(0, found, 1), QEL_E_FAIL);
+    EXPECT_EQ(t->SearchOneNodeId(-1, found, 1), QEL_E_FAIL);
+    EXPECT_EQ(t->SearchOneNodeId(INT_MAX, found, 1), QEL_E_FAIL);
+    EXPECT_EQ(t->SearchOneNodeId(9, found, 0), 1);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(t->RemoveFromNodeIdList(a), 0);
+    EXPECT_EQ(t->RemoveFromNodeIdList(a), 1);
+    EXPECT_EQ(t->SearchOneNodeId(2, found, 0), 1);
+
+    // A deleted node leaves the table.
+    EXPECT_EQ(t->SearchOneNodeId(1, found, 0), 0);
+    EXPECT_EQ(t->ReplaceOneNodeId(0, a), 1);
+    EXPECT_EQ(t->ReplaceOneNodeId(INT_MAX, a), 1);
+    EXPECT_EQ(t->ReplaceOneNodeId(4, nullptr), 1);
+    EXPECT_EQ(t->ReplaceOneNodeId(2, a), 0);
+    EXPECT_EQ(t->ReplaceOneNodeId(2, a), 0); // the holder again: nothing happens
+    EXPECT_EQ(a->GetAllFather(), root);
+    a->Delete();
+    EXPECT_EQ(t->SearchOneNodeId(2, found, 0), 1);
+    EXPECT_EQ(t->FreedIdHashList(), 0);
+    t->Delete();
+}
+
+TEST(InstanceIds, IdsReadFromAReportAreNeverHandedOutAgain)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    t->InitIdHashList();
+    TarvelNode* loaded = Named("L", root);
+    EXPECT_EQ(t->ReplaceOneNodeId(100, loaded), 0);
+    EXPECT_GT(t->AddNewInstance(), 100);
+    t->RemoveInstance(loaded);
+
+    TarvelNode* found = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(500, found, 0), 1);
+    EXPECT_EQ(t->AddNewInstance(), 502); // raised to 501
+    t->RemoveInstance(loaded);
+    EXPECT_EQ(t->SearchOneNodeId(INT_MAX - 1, found, 0), 1);
+    EXPECT_EQ(t->AddNewInstance(), INT_MAX); // no overflow
+    EXPECT_EQ(t->AddNewInstance(), INT_MAX);
+    t->RemoveInstance(loaded);
+    t->RemoveInstance(loaded);
+    t->Delete();
+}
+
+TEST(InstanceIds, AnIdReadThroughTheStreamRegistersTheNode)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    t->InitIdHashList();
+    TarvelNode* n = Named("N", root);
+    QelUnicodeString name("Id"), value("42");
+    EXPECT_EQ(n->GetFromStream(name, value), 0);
+    EXPECT_EQ(IdOf(n), 42);
+    TarvelNode* found = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(42, found, 0), 0);
+    EXPECT_EQ(found, n);
+    value = "77"; // a second id: the first one is forgotten
+    n->GetFromStream(name, value);
+    EXPECT_EQ(t->SearchOneNodeId(42, found, 0), 1);
+    n->Delete();
+    EXPECT_EQ(t->SearchOneNodeId(77, found, 0), 1);
+    for (const char* bad : {"x", "0", "-3", "2147483647"})
+    {
+        TarvelNode* m = Named("M", root);
+        int before = IdOf(m);
+        value = bad;
+        m->GetFromStream(name, value);
+        EXPECT_EQ(IdOf(m), before) << bad;
+    }
+    t->Delete();
+}
+
+TEST(Placeholders, MadeInTheTreeAndReplacedByTheRealNode)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    t->InitIdHashList();
+    TarvelNode* placeholder = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(5, placeholder, 1), 1);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_NE(placeholder->IsDummy(), 0);
+    EXPECT_EQ(IdOf(placeholder), 5);
+    EXPECT_EQ(placeholder->GetAllFather(), t);
+    EXPECT_EQ(t->GetNumberOfNodesInSession(), 2);
+    EXPECT_EQ(t->AddNewInstance(), 7); // the last id became 6
+    t->RemoveInstance(placeholder);
+    TarvelNode* again = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(5, again, 1), 0);
+    EXPECT_EQ(again, placeholder);
+
+    // Nodes read before the real one hang below the placeholder and point
+    // at it; they keep their ids since they stay in the tree.
+    TarvelNode* child = Named("Child", root);
+    QelUnicodeString create("Create"), five("5");
+    child->GetFromStream(create, five);
+    EXPECT_EQ(child->GetAllFather(), placeholder);
+    int childId = IdOf(child);
+    Holder* holder = new Holder("H", root);
+    holder->Link(placeholder);
+    holder->Link(placeholder);
+
+    TarvelNode* real = Named("Real", root);
+    Named("Own", real);
+    EXPECT_EQ(t->ReplaceOneNodeId(5, real), 0);
+    EXPECT_EQ(ChildNames(real), "Own Child");
+    EXPECT_EQ(IdOf(child), childId);
+    EXPECT_EQ(holder->Target, real);
+    EXPECT_EQ(real->GetObjectCounter(2), 2);
+    EXPECT_EQ(ChildNames(t), "R"); // the placeholder is gone
+    EXPECT_EQ(t->SearchOneNodeId(5, again, 0), 0);
+    EXPECT_EQ(again, real);
+    EXPECT_TRUE(TreeIsSound(t));
+
+    // A node deleted below a placeholder leaves the placeholder's
+    // transaction alive with the rest of the tree.
+    TarvelNode* ph = nullptr;
+    t->SearchOneNodeId(50, ph, 1);
+    TarvelNode* under = Named("Under", root);
+    QelUnicodeString change("ChangeSet"), fifty("50");
+    under->GetFromStream(change, fifty);
+    EXPECT_EQ(under->GetAllFather(), ph);
+    under->Delete();
+    EXPECT_TRUE(TreeIsSound(t));
+    ph->Delete();
+    EXPECT_EQ(ChildNames(t), "R");
+    t->Delete();
+}
