@@ -181,6 +181,7 @@ TEST(NamedNode, CopyAndAssignment)
     EXPECT_EQ(node, other);
     EXPECT_EQ(events, 8 | 4);
     ASSERT_TRUE(TreeIsSound(t));
+    t->CloseTransaction(1);
     r->Delete();
 }
 
@@ -341,6 +342,7 @@ TEST(NamedNode, OrderDirectChildrenAndOrderTree)
     EXPECT_EQ(ChildNames(r), "a b b0 c");
     EXPECT_EQ(ChildNames(b), " x2 y z");
     ASSERT_TRUE(TreeIsSound(t));
+    t->CloseTransaction(1);
     r->Delete();
 }
 
