@@ -1,7 +1,8 @@
 // Cost of the OID index of an execution (a hash table of fixed dimension
 // 2003) as the number of objects grows: entering an OID, finding an OID that
-// is there and one that is not, deleting the execution with its objects, and
-// moving an object set with its objects to another execution.
+// is there and one that is not, deleting the execution with its objects,
+// deleting the object set while the index stays, and moving an object set
+// with its objects to another execution.
 //
 // Each figure is reported per object ("per_object"), for 100,000 and
 // 1,000,000 objects with distinct OIDs.
@@ -123,6 +124,25 @@ void BM_DeleteExecution(benchmark::State& state)
     PerObject(state, count);
 }
 
+// The object set alone is deleted while the execution and its index stay:
+// here every object does leave the index, one removal each. (Deleting the
+// execution destroys its index first, so its objects find none to leave.)
+void BM_DeleteObjectSet(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Model* model = new Model(count, true);
+        state.ResumeTiming();
+        model->set->Delete();
+        state.PauseTiming();
+        delete model;
+        state.ResumeTiming();
+    }
+    PerObject(state, count);
+}
+
 // The set leaves one execution's index for another's: every object's entry
 // is removed from the first and entered into the second.
 void BM_MoveSetToAnotherExecution(benchmark::State& state)
@@ -146,4 +166,5 @@ BENCHMARK(BM_SetOidInsertion)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(be
 BENCHMARK(BM_SearchByOidHit)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchByOidMiss)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteExecution)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteObjectSet)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSetToAnotherExecution)->Arg(100000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);

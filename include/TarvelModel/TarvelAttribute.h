@@ -25,7 +25,9 @@ public:
     // Gives up the link, then the metric's values.
     virtual ~TarvelAttribute();
 
-    // The linked class attribute (not owned), or null.
+    // The linked class attribute (not owned), or null (also while the link
+    // holds a node that is not a class attribute, such as a placeholder read
+    // from a report).
     TarvelClassAttribute* GetAttributeClass() const;
     // The alias of the class attribute; empty when unlinked.
     QelUnicodeString GetAlias() const;
@@ -44,8 +46,26 @@ public:
     // suffixes (modes 1 and 2); label is not used by the valued classes.
     virtual void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Attribute"; 0 unless filter has bit 2, else the rule of
+    // TarvelBasicMetric.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelBasicMetric::IsValidForPutToStream;
+    // The metric's attributes, then "class" (filter bit 4).
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "class" (any node may be linked: a class attribute not read
+    // yet is a placeholder); other names go to TarvelBasicMetric.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
-    TarvelClassAttribute* _attributeClass;
+    // Links target (any node, null unlinks), keeping the usage lists in step;
+    // records nothing.
+    void _linkAttributeClass(TarvelNode* target);
+
+    // Any node: a report may link a placeholder before its class attribute
+    // arrives, or a node of another class.
+    TarvelNode* _attributeClass;
 };
 
 #endif

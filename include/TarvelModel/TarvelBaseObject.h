@@ -126,6 +126,33 @@ public:
     int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override;
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "BaseObject"; with filter bit 0x10000 0 unless a notification lies in
+    // the subtree (the subtree type summary holds bits 2 and 64).
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
+    // The node's attributes, then "Oid" (filter bit 8), "class" (filter bit
+    // 4, the class's instance id), "prop", "oper", "type" when not Unknown,
+    // and the compact form's attributes.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "type", "prop" (bits only added), "class", "Oid" and "oper";
+    // other names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
+protected:
+    // The generic walk; with bit 1 of the option word (the compact form) the
+    // attribute children are left out, their values being attributes of the
+    // object's element (_putCompactAttributes).
+    int _putToStream(TarvelStreamBuffer& writer, int mode, QelUnicodeString& elementName, int filter) override;
+    // The compact form's attributes: for each set attribute child with a
+    // name, in child order, an attribute named by the child carrying its
+    // value text. A name that could not stand on the element is left out:
+    // one that is not an XML name (in XML), one that the element carries
+    // otherwise ("Id", "Name", "class", ...) or that an earlier child gave.
+    // Nothing without option bit 1. Sum of writer results.
+    int _putCompactAttributes(TarvelStreamBuffer& writer, int filter);
+
 private:
     // Moves the index entries of a subtree that changes index owner.
     friend class TarvelOidIndexMove;

@@ -177,6 +177,31 @@ public:
     // suffixes (modes 1 and 2); label is not used by the valued classes.
     virtual void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // 0 with filter bit 0x20000 when the value is not set; otherwise the
+    // status-flag rule, raised to 2 (values written as content) when the
+    // value is set and holds more than one position.
+    int IsValidForPutToStream(int filter) const override;
+    // "Basic"; the rule above.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    // The node's attributes, then "type" (the kind's name), "isSet", and
+    // with exactly one set position "value" (its text) and, for
+    // nls_string, "local" when its text is not empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // The values in the form of the metric's kind: with several positions
+    // one "value" element each (XML) or "value" and, for nls_string,
+    // "local" lists (JSON); an empty position is an element without
+    // attributes or null. One position: its "value" attribute. Nothing for
+    // object metrics. 1 without value storage, 0 without values, else the
+    // sum of writer results.
+    int PutNodeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "isSet", "type" (replaces the kind) and "value" (appends one
+    // position, left empty for a text the kind cannot take, the empty text
+    // included; 1 when it cannot be added or a non-empty text does not
+    // read); other names go to TarvelNode, 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 protected:
     // Grows the array by at least missing slots (doubling); 0x80004005 when
     // it cannot be allocated (nothing changes).

@@ -137,6 +137,17 @@ public:
 protected:
     // Slot 17. The generic walk of one node under the given mode.
     virtual int _putToStream(TarvelStreamBuffer& writer, int mode, QelUnicodeString& elementName, int filter);
+    // The generic walk behind _putToStream, run as a loop over a stack of its
+    // own so that the depth of a tree costs no call stack; the other
+    // serialisation slots are called exactly as a recursive walk would call
+    // them. With skipAttributes the attribute children (TarvelAttribute) are
+    // neither looked at for the form nor written. Sum of writer results.
+    // Inside a running walk (a child's PutToStream reached from the walk's
+    // loop) it writes the element's start and leaves the children to the
+    // loop: an override must not rely on the subtree being written when
+    // _putToStream returns there.
+    int _walkNode(TarvelStreamBuffer& writer, int mode, const QelUnicodeString& elementName, int filter,
+                  int skipAttributes);
 
 public:
     // ---- Tree links ------------------------------------------------------
@@ -222,6 +233,22 @@ public:
     // Open or close the transaction of the tree; 0x80004005 without one.
     long OpenTransaction();
     long CloseTransaction(int flag);
+    // Starts a journal of the tree in directory: closes the current opening,
+    // also one whose recording is stopped (a tree without a transaction
+    // gets one at its root), writes this node's subtree as the snapshot
+    // name_0.xml, removes the other files name_<digits>.xml and opens the
+    // transaction with the save information, so that every later close
+    // writes name_<order>.xml. 0 when the journal started; 0x80070057 for
+    // an empty directory or a name that is not a plain file name, nothing
+    // done; 0x80004005 when the snapshot cannot be written (the old journal
+    // is untouched) or put in place (an old partial file or the old
+    // snapshot resists; the save information of that journal is then
+    // emptied), the transaction staying closed.
+    long SaveAtCloseTransaction(const QelUnicodeString& directory, const QelUnicodeString& name);
+    // Writes transaction's listing of records as the journal file path:
+    // 0 written, 1 for an empty path or a null transaction, otherwise the
+    // writer's nonzero result (nothing put in place).
+    static int SaveTransactionInFile(const QelUnicodeString& path, TarvelTransaction* transaction);
 
     // ---- Value kinds (defined with the typed values) ---------------------
 
@@ -248,6 +275,41 @@ public:
     static const QelUnicodeString cIdTag, cNameTag;
     // Journal file names: separator "_" and extension ".xml".
     static const QelUnicodeString cSaveSeparator, cXmlExtension;
+    // Report file extension ".json" (the savers add no extension themselves).
+    static const QelUnicodeString cJsonExtension;
+
+    // ---- Report files ----------------------------------------------------
+
+    // Writes this subtree as a complete report file (format 2 JSON, any
+    // other XML); the file is replaced only when the whole report was
+    // written. 1 for an empty fileName, else SaveInStreamBuffer's result.
+    int SaveStreamAsFile(const QelUnicodeString& fileName, int filter, const QelUnicodeString& styleSheet, int format);
+    // Writes a complete document (header, style-sheet reference when
+    // styleSheet is not empty, the subtree, epilogue) into stream and
+    // commits it. 0 on success; the nonzero sum of the writer results
+    // (nothing committed) or Commit's result otherwise.
+    int SaveInStreamBuffer(TarvelStreamBuffer& stream, int filter, const QelUnicodeString& styleSheet);
+    // Appends the subtree's elements (no header) to a descriptor of QelFOpen
+    // that stays open. Answers 0 in all cases.
+    int AppendReportInFile(unsigned int descriptor, int filter, int format);
+    // Appends the subtree's elements into the caller's writer and commits
+    // it. 0 on success, else the nonzero writer sum or Commit's result.
+    int AppendReportInStream(TarvelStreamBuffer& stream, int filter);
+    // path = the default style sheet resources/xsl/TarvelReport.xsl found
+    // below a directory of "QelInstallPath": 0. Not found (or the variable
+    // unset): 1 with path empty.
+    static long GetDefaultReportStyleSheet(QelUnicodeString& path);
+
+    // ---- Loading ---------------------------------------------------------
+
+    // Reads the XML report in fileName into this node (a TarvelNode): the
+    // root element stands for this node, the others become nodes below it
+    // or update and delete nodes of its tree by id. With suspendRecording
+    // the transaction of the tree records nothing during the load. 0 when
+    // the whole document was read; 1 when it cannot be opened or read, is
+    // not a well-formed report, nests too deep, or this node is not a
+    // TarvelNode. Nodes read before a failure stay in the tree.
+    int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
 

@@ -35,6 +35,17 @@ public:
     // suffixes (modes 1 and 2); label is not used by the valued classes.
     virtual void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "ClassAttr"; 0 unless filter has bit 4.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
+    // The node's attributes, then "type" (the kind's name) and "alias"
+    // when not empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "type" and "alias"; other names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _alias;
 };

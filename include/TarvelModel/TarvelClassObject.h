@@ -27,6 +27,16 @@ public:
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "ClassObject"; 0 unless filter has bit 4.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
+    // The node's attributes, then "type" ("Unknown" for type 0).
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "type"; other names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     TarvelObjectType _objectType;
 };

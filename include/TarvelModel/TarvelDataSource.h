@@ -32,6 +32,16 @@ public:
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "DataSource"; 0 unless filter has bit 16.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
+    // The node's attributes, then "type" (the repository type, also empty).
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "type"; other names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _repositoryType;
 };

@@ -21,6 +21,12 @@ public:
     ~TarvelEnum() override;
 
     void _print(const char* prefix, const char* label, int mode) const override;
+
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Enum"; 0 unless filter has bit 2, else the rule of TarvelBasicMetric.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelBasicMetric::IsValidForPutToStream;
 };
 
 #endif

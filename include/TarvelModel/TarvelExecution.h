@@ -32,6 +32,18 @@ public:
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Execution"; the status-flag rule.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelSet::IsValidForPutToStream;
+    // The node's attributes, then "version" when not empty and "status"
+    // (its name) for the codes 1, 2, 4 and 8.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "version" and "status" (a name outside the table gives 0);
+    // other names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _version;
     int _status;

@@ -49,6 +49,8 @@ public:
     int AddOneValue(double value) override;
     int AddOneValue(const QelString& value) override;
     int AddOneValue(const QelUnicodeString& value) override;
+    // null: an empty position of the open list.
+    int AddOneNullValue() override;
 
 protected:
     // The work text becomes text escaped as a JSON string (without the

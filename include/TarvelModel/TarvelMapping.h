@@ -18,6 +18,12 @@ public:
     ~TarvelMapping() override;
 
     void _print(const char* prefix, const char* label, int mode) const override;
+
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Mapping"; the rule of TarvelBaseObject, whose attributes it writes.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelBaseObject::IsValidForPutToStream;
 };
 
 #endif

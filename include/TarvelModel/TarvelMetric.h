@@ -34,6 +34,16 @@ public:
     // suffixes (modes 1 and 2); label is not used by the valued classes.
     virtual void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Metric"; the rule of TarvelBasicMetric.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelBasicMetric::IsValidForPutToStream;
+    // The metric's attributes, then "nls" when not empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "nls"; other names go to TarvelBasicMetric.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _nlsLabel;
 };

@@ -27,6 +27,16 @@
 #include <TarvelModel/QelCompression.h>
 #include <TarvelModel/QelBaseUnknown.h>
 
+// Component model and SAX2 parsing
+#include <TarvelModel/QelMetaClass.h>
+#include <TarvelModel/QelInterfaceDictionary.h>
+#include <TarvelModel/QelISAXAttributes.h>
+#include <TarvelModel/QelISAXContentHandler.h>
+#include <TarvelModel/QelISAXErrorHandler.h>
+#include <TarvelModel/QelSAXDefaultHandler.h>
+#include <TarvelModel/QelSAXInputSource.h>
+#include <TarvelModel/QelSAXReader.h>
+
 // Containers
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelListPtrTarvelNode.h>
@@ -61,5 +71,11 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelXMLStream.h>
 #include <TarvelModel/TarvelJsonStream.h>
+
+// Report loading
+#include <TarvelModel/TarvelXMLHandler.h>
+
+// Facade
+#include <TarvelModel/TarvelReportService.h>
 
 #endif

@@ -29,6 +29,18 @@ public:
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Notification"; the status-flag rule.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
+    // The node's attributes, then "Sev" (its name) for the six codes and
+    // "msg" when not empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "msg" and "Sev" (a name outside the table gives 0); other
+    // names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _message;
     int _severity;

@@ -56,6 +56,17 @@ public:
     int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override;
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Object"; the rule of TarvelBaseObject.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelBaseObject::IsValidForPutToStream;
+    // The base object's attributes, then "from" and "to" (instance ids).
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "from" and "to" (a text that is not an id clears the link);
+    // other names go to TarvelBaseObject. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     // Relinks one link, keeping the usage lists in step.
     void _relink(TarvelNode*& link, TarvelNode* target);

@@ -30,6 +30,17 @@ public:
     // suffixes (modes 1 and 2); label is not used by the valued classes.
     virtual void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Option"; the rule of TarvelBasicMetric.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelMetric::IsValidForPutToStream;
+    // The metric's attributes, then "default" and "filtering" when not
+    // empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "default" and "filtering"; other names go to TarvelMetric.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _defaultValue;
     QelUnicodeString _filteringTag;

@@ -31,6 +31,17 @@ public:
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "OptionSet"; the status-flag rule.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelSet::IsValidForPutToStream;
+    // The node's attributes, then "nls" and "filtering" when not empty.
+    int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
+    // Reads "filtering" and "nls" (the key is the name as read); other
+    // names go to TarvelNode. Answers 0.
+    int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
+
 private:
     QelUnicodeString _nlsLabel;
     QelUnicodeString _filteringTag;

@@ -17,6 +17,12 @@ public:
     // The node assignment only.
     TarvelSet& operator=(const TarvelSet& source);
     ~TarvelSet() override;
+
+    // ---- Report vocabulary -------------------------------------------------
+
+    // "Set"; the status-flag rule. Its attributes are the node's.
+    int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
+    using TarvelNode::IsValidForPutToStream;
 };
 
 #endif

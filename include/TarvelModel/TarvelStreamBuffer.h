@@ -117,6 +117,13 @@ public:
     virtual int AddOneValue(double value);
     virtual int AddOneValue(const QelString& value);
     virtual int AddOneValue(const QelUnicodeString& value);
+    // An empty position of the open list (null in JSON); 1 here.
+    virtual int AddOneNullValue();
+
+    // 1 when the writer keeps a node's own values as members of the node
+    // (JSON): the walk then writes them before the children, where the
+    // writer can still take members; 0 when they are child elements (XML).
+    int HasValueMembers() const { return ValueMembers; }
 
     // Lexical constants of the two writers (their texts are part of the
     // report format). LF is U+000A, CR U+000D, TAB U+0009.
@@ -229,6 +236,8 @@ protected:
     int _appendEscaped(const QelUnicodeString& text, int form);
     // The scratch text for formatted numbers and escaped texts.
     QelUnicodeString& _workText() { return WorkText; }
+    // Called by a writer whose node values are members (see HasValueMembers).
+    void _setValueMembers() { ValueMembers = 1; }
 
 private:
     // Bits of the file state.
@@ -257,6 +266,12 @@ private:
     char* Storage;
     // The file written until Commit puts it in place of FileName.
     QelUnicodeString TemporaryName;
+    // See HasValueMembers.
+    int ValueMembers = 0;
+    // The walk that is putting a tree to this writer, if any (a walk of the
+    // node tree runs as a loop over its own stack, see TarvelBasicNode).
+    friend class TarvelBasicNode;
+    void* ActiveWalk = nullptr;
 };
 
 #endif

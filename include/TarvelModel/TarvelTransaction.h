@@ -120,6 +120,13 @@ public:
     long SetTransactionSaveInformation(const QelUnicodeString& directory, const QelUnicodeString& name);
     // Copies them out; answers 0.
     long GetTransactionSaveInformation(QelUnicodeString& directory, QelUnicodeString& name);
+    // Deletes the journal files of name in directory, name_<digits>.xml and
+    // nothing else, the newest first and the snapshot last; stops at a file
+    // that cannot be deleted. 1 for an empty directory or name; otherwise
+    // the result of the last deletion tried, or of the listing of the
+    // directory when there was nothing to delete (negative when it cannot
+    // be read).
+    static long CleanPartialSaveFiles(const QelUnicodeString& directory, const QelUnicodeString& name);
 
 protected:
     static unsigned int _computeOperationHashKey(const void* record);
@@ -127,7 +134,9 @@ protected:
     static unsigned int _computeInstanceIdHashKey(const void* record);
     static int _compareSInstanceId(const void* a, const void* b);
 
-    // Writes the partial save file of the closing opening.
+    // Writes the partial save file of the closing opening. A file that
+    // cannot be written ends the journal: the save information is emptied,
+    // so that no later partial file follows the gap.
     long _savePartialFile();
 
 private:

@@ -59,7 +59,8 @@ public:
 
     // Text readers; the kind changes first, so a refused text leaves a value
     // of the new kind. 0 when read; 0x80070057 for text that is not exactly
-    // "T" or "F", not an integer ("%d"), not a double ("%le"), not binary
+    // "T" or "F", not an integer ("%d") of the 32-bit range, not a double
+    // ("%le") of the double range (spelled-out infinities read), not binary
     // text (pairs of hexadecimal digits over the whole text); for a date
     // ("%Y.%m.%d %H:%M:%S", UTC) that does not decode, 0x80004005.
     long SetBooleanString(const QelUnicodeString& text);

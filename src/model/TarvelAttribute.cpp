@@ -26,8 +26,11 @@ TarvelAttribute& TarvelAttribute::operator=(const TarvelAttribute& source)
     if (_attributeClass)
     {
         _attributeClass->AddOneObjectUsage(this);
-        SetValueType(_attributeClass->GetValueType());
-        SetName(_attributeClass->GetName());
+        if (TarvelClassAttribute* attributeClass = GetAttributeClass())
+        {
+            SetValueType(attributeClass->GetValueType());
+            SetName(attributeClass->GetName());
+        }
     }
     _registerTransactionEvent(DataModificationEvent);
     return *this;
@@ -44,12 +47,23 @@ TarvelAttribute::~TarvelAttribute()
 
 TarvelClassAttribute* TarvelAttribute::GetAttributeClass() const
 {
-    return _attributeClass;
+    // A plain node may carry any type code: only the class itself counts.
+    return dynamic_cast<TarvelClassAttribute*>(_attributeClass);
 }
 
 QelUnicodeString TarvelAttribute::GetAlias() const
 {
-    return _attributeClass ? _attributeClass->GetAlias() : QelUnicodeString();
+    const TarvelClassAttribute* attributeClass = GetAttributeClass();
+    return attributeClass ? attributeClass->GetAlias() : QelUnicodeString();
+}
+
+void TarvelAttribute::_linkAttributeClass(TarvelNode* target)
+{
+    if (_attributeClass)
+        _attributeClass->SuppressObjectUsage(this);
+    _attributeClass = target;
+    if (_attributeClass)
+        _attributeClass->AddOneObjectUsage(this);
 }
 
 void TarvelAttribute::SetAttributeClass(TarvelClassAttribute* const attributeClass, int update)
@@ -64,8 +78,8 @@ void TarvelAttribute::SetAttributeClass(TarvelClassAttribute* const attributeCla
         _attributeClass->AddOneObjectUsage(this);
         if (update)
         {
-            SetValueType(_attributeClass->GetValueType());
-            SetName(_attributeClass->GetName());
+            SetValueType(attributeClass->GetValueType());
+            SetName(attributeClass->GetName());
         }
     }
     _registerTransactionEvent(DataModificationEvent);
@@ -84,11 +98,10 @@ int TarvelAttribute::NotifyObjectReplace(const TarvelNode* old, TarvelNode* repl
     if (old && old == _attributeClass)
     {
         // Only a class attribute can stand in for a class attribute; any
-        // other replacement leaves the attribute unlinked rather than
-        // pointing at a node of another class.
-        _attributeClass = replacement && replacement->GetType() == ClassAttributeCode
-                              ? static_cast<TarvelClassAttribute*>(replacement)
-                              : nullptr;
+        // other replacement (a plain placeholder node given the class
+        // attribute's type code included) leaves the attribute unlinked
+        // rather than pointing at a node of another class.
+        _attributeClass = dynamic_cast<TarvelClassAttribute*>(replacement);
         if (_attributeClass)
             _attributeClass->AddOneObjectUsage(this);
     }

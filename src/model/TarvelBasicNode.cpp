@@ -4,7 +4,10 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "TarvelOidIndexCount.h"
 #include "TarvelOidIndexMove.h"
+
+#include <optional>
 
 // Tree membership. Every node keeps the transaction that roots its tree in
 // _transaction (a transaction root points at itself), so an event reaches its
@@ -293,7 +296,11 @@ void TarvelBasicNode::_moveUnder(TarvelBasicNode* child, TarvelBasicNode* before
     // when both are in the same tree; a child of this node never is.
     if (child->_firstChild && child->_father != this && oldT == newT && _isInSubtreeOf(child))
         return;
-    TarvelOidIndexMove oidEntries(child, this); // OID entries follow the subtree
+    // OID entries follow the subtree. Without any index alive there are
+    // none, and the move costs no walk up to a serving index.
+    std::optional<TarvelOidIndexMove> oidEntries;
+    if (TarvelOidIndexesAlive())
+        oidEntries.emplace(child, this);
     child->_unlink();
     if (insert)
         child->_linkUnder(this, before, before ? 0 : 1);
@@ -321,7 +328,9 @@ void TarvelBasicNode::CutFromFather()
     if (!_father)
         return;
     TarvelTransaction* oldT = GetCurrentTransaction();
-    TarvelOidIndexMove oidEntries(this, nullptr); // OID entries leave the index
+    std::optional<TarvelOidIndexMove> oidEntries; // OID entries leave the index
+    if (TarvelOidIndexesAlive())
+        oidEntries.emplace(this, nullptr);
     _unlink();
     // A transaction cut out of a tree becomes the root transaction of its
     // subtree; any other node leaves its subtree without one.

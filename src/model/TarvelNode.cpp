@@ -9,8 +9,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "TarvelOidIndexCount.h"
+#include "TarvelOidIndexMove.h"
+
 namespace
 {
+// OID indexes alive, see TarvelOidIndexesAlive.
+int _nOidIndexes = 0;
+
 inline TarvelNode* _named(TarvelBasicNode* node)
 {
     return node && (node->GetType() & TarvelBasicNode::NodeCode) ? static_cast<TarvelNode*>(node) : nullptr;
@@ -52,6 +58,11 @@ int _compareByName(const void* a, const void* b)
 }
 } // namespace
 
+int TarvelOidIndexesAlive()
+{
+    return _nOidIndexes;
+}
+
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
@@ -60,8 +71,9 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
+        // The base part reported the creation to this same transaction; a
+        // second report would only merge into that record.
         t->_join(this);
-        _registerTransactionEvent(CreationEvent);
         return;
     }
     _joinNewTransaction();
@@ -73,8 +85,7 @@ TarvelNode::TarvelNode(const TarvelNode& source)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
-        t->_join(this);
-        _registerTransactionEvent(CreationEvent);
+        t->_join(this); // the creation was reported by the base part
         return;
     }
     _joinNewTransaction();
@@ -125,7 +136,11 @@ TarvelNode::~TarvelNode()
     }
     // Anything attached after the isolation goes too.
     delete _usage;
-    delete _oidIndex;
+    if (_oidIndex)
+    {
+        delete _oidIndex;
+        --_nOidIndexes;
+    }
     if (_applicationObject)
         _applicationObject->Release();
 }
@@ -146,8 +161,12 @@ int TarvelNode::_isolateNode(TarvelTransaction* transaction)
             delete users;
         }
         ResetOid(1);
-        delete _oidIndex;
-        _oidIndex = nullptr;
+        if (_oidIndex)
+        {
+            delete _oidIndex;
+            _oidIndex = nullptr;
+            --_nOidIndexes;
+        }
         SetApplicationObject(nullptr);
     }
     return TarvelBasicNode::_isolateNode(transaction);
@@ -420,7 +439,12 @@ void TarvelNode::OrderTree()
 int TarvelNode::InitOidAccess()
 {
     if (!_oidIndex)
+    {
         _oidIndex = new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003);
+        if (_oidIndex)
+            ++_nOidIndexes;
+        TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
+    }
     return _oidIndex ? 0 : 1;
 }
 

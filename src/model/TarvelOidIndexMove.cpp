@@ -41,6 +41,21 @@ QelHashTableMultiple* TarvelOidIndexMove::_indexAbove(const TarvelNode* node, in
     return own ? nullptr : index;
 }
 
+void TarvelOidIndexMove::IndexCreated(TarvelNode* owner)
+{
+    if (!owner)
+        return;
+    // The index that served the subtree until now, if any: objects set with
+    // index update but standing where no index reached enter the new one.
+    QelHashTableMultiple* above = nullptr;
+    if (TarvelNode* father = owner->GetFather())
+        father->_getOidHashList(above);
+    QelHashTableMultiple* own = nullptr;
+    owner->_getOidHashList(own);
+    if (own && above != own)
+        MoveEntries(owner, above, own);
+}
+
 void TarvelOidIndexMove::MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to)
 {
     if (!root || from == to)

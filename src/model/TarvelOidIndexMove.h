@@ -34,6 +34,10 @@ public:
     // the index above root from index from to index to (either may be null).
     // Objects below a nested index owner keep their entries.
     static void MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to);
+    // owner has just been given an index of its own: the objects of its
+    // subtree (owner included) that the index above it served, or that no
+    // index reached, now belong in owner's.
+    static void IndexCreated(TarvelNode* owner);
 
 private:
     // The index serving node from above it, or null. own is 1 when node has

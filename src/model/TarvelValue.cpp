@@ -7,6 +7,7 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -103,6 +104,22 @@ int IsOutOfIntegerRange(const QelUnicodeString& text)
             return 1;
     }
     return negative ? 0 : number > 2147483647LL;
+}
+
+// True when number, read from text, is an infinity that the text does not
+// spell out ("inf", "infinity"): a decimal number too large for a double,
+// which "%le" would read with undefined result. Infinities written by the
+// text form itself read back.
+int IsOutOfDoubleRange(const QelUnicodeString& text, double number)
+{
+    if (!std::isinf(number))
+        return 0;
+    const char* c = text.CastToCharPtr();
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r'))
+        ++c;
+    if (*c == '-' || *c == '+')
+        ++c;
+    return !((c[0] == 'i' || c[0] == 'I') && (c[1] == 'n' || c[1] == 'N') && (c[2] == 'f' || c[2] == 'F'));
 }
 
 }  // namespace
@@ -428,7 +445,7 @@ long TarvelValue::SetDoubleFromString(const QelUnicodeString& text)
 {
     _changeKind(kFloat);
     double number = 0.0;
-    if (!text.ConvertToNum(&number, "%le"))
+    if (!text.ConvertToNum(&number, "%le") || IsOutOfDoubleRange(text, number))
         return QEL_E_INVALIDARG;
     _storage.real = number;
     return QEL_S_OK;

@@ -8,6 +8,8 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/QelString.h>
 
+#include <string>
+
 namespace
 {
 
@@ -135,6 +137,10 @@ long TarvelBasicNode::ComputeNlsNameFromKey(const QelUnicodeString& key, QelUnic
     text = key;
     const int dot = key.SearchSubString(QelUnicodeString("."), 0, 1);
     if (dot <= 0)
+        return QEL_S_FALSE;
+    // A null character cannot stand in a catalog or message name; the
+    // catalogs would see only the text before it and answer for another key.
+    if (key.UTF8().find('\0') != std::string::npos)
         return QEL_S_FALSE;
     const QelString catalog = key.SubString(0, dot).ConvertToChar();
     const QelString message = key.SubString(dot + 1, key.GetLengthInChar() - dot - 1).ConvertToChar();

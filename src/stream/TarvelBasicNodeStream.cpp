@@ -1,17 +1,36 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelTransaction.h>
+#include <TarvelModel/TarvelXMLStream.h>
 
 #include <climits>
+#include <new>
+#include <utility>
 
 // Serialisation slots of the node tree classes: validity under a filter mask,
-// element names, and the attributes read back from a report.
+// element names, the walk that puts a subtree to a writer, the attributes
+// common to every node and those read back from a report.
+//
+// The walk. Described recursively, a node opens its element, writes its
+// attributes, chooses between the empty and the children form, and then has
+// each child put itself (PutToStream), which comes back into the child's
+// _putToStream. Here the walk of a tree runs as one loop over a stack of
+// frames, one per open element: when _putToStream is reached while a walk
+// is running on the same writer, the node opens its element and pushes its
+// frame instead of recursing, and the loop goes on with its first child.
+// Every virtual operation is still called, in the same order and with the
+// same arguments as the recursive walk calls it, so classes keep changing
+// the walk through them (an object leaves its attribute children out, a
+// transaction writes its records, a private node writes a block); only the
+// depth of the tree no longer costs call stack.
 
 namespace
 {
-// Filter mask bits read by the validity rule.
+// Filter mask bits read here.
 const int cFilterPrivate = 64;
+const int cFilterInClear = 0x100;
 const int cFilterNoHidden = 0x40000;
 const int cFilterNoInactive = 0x80000;
 
@@ -24,6 +43,10 @@ const QelUnicodeString cDeletedAttribute("Deleted");
 const QelUnicodeString cPrivateAttribute("Private");
 const QelUnicodeString cCreateAttribute("Create");
 const QelUnicodeString cChangeSetAttribute("ChangeSet");
+const QelUnicodeString cDataElement("Data");
+const QelUnicodeString cEncodingAttribute("encoding");
+const QelUnicodeString cValueAttribute("value");
+const QelUnicodeString cBlockEncoding("1");
 const QelUnicodeString cTrue("T");
 
 // A decimal id as a report holds it; INT_MAX is refused so that "id + 1"
@@ -36,16 +59,161 @@ int _readId(const QelUnicodeString& value, int& id)
     id = n;
     return 1;
 }
+
+inline int _isAttribute(const TarvelBasicNode* node)
+{
+    return node->IsOfType(TarvelBasicNode::AttributeCode);
+}
+
 } // namespace
+
+// One walk of a subtree onto one writer: the stack of open elements.
+class TarvelStreamWalk
+{
+public:
+    struct Frame
+    {
+        TarvelBasicNode* Node = nullptr;
+        // The last child put so far; null before the first.
+        TarvelBasicNode* Child = nullptr;
+        QelUnicodeString ElementName;
+        int Filter = 0;
+        int SkipAttributes = 0;
+    };
+
+    explicit TarvelStreamWalk(TarvelStreamBuffer& writer) : Writer(writer) {}
+    ~TarvelStreamWalk() { delete[] Frames; }
+    TarvelStreamWalk(const TarvelStreamWalk&) = delete;
+    TarvelStreamWalk& operator=(const TarvelStreamWalk&) = delete;
+
+    // The start of one node's element: its tag and attributes, the choice of
+    // the form; the empty form is finished here, the children form leaves a
+    // frame whose children the loop puts one after the other.
+    void Enter(TarvelBasicNode* node, int mode, const QelUnicodeString& elementName, int filter, int skipAttributes)
+    {
+        Sum += Writer.OpenNode(elementName);
+        Sum += node->PutAttributeToStream(Writer, filter);
+        int children = mode == 2;
+        for (TarvelBasicNode* child = node->ScanChildren(nullptr); child && !children;
+             child = node->ScanChildren(child))
+        {
+            if (skipAttributes && _isAttribute(child))
+                continue;
+            children = child->IsValidForPutToStream(filter) > 0;
+        }
+        if (!children)
+        {
+            Sum += Writer.CloseNode();
+            return;
+        }
+        // A writer that keeps a node's values as its members (JSON) takes
+        // them before the member that holds the children.
+        if (mode == 2 && Writer.HasValueMembers())
+            Sum += node->PutNodeToStream(Writer, filter);
+        Sum += Writer.StartChildren();
+        if (mode == 2 && !Writer.HasValueMembers())
+            Sum += node->PutNodeToStream(Writer, filter);
+        if (!Push())
+        {
+            // No room to go down: the element is closed without its children.
+            Sum += 1;
+            Sum += Writer.CloseChildren();
+            Sum += Writer.CloseNode(elementName);
+            return;
+        }
+        Frame& frame = Frames[Count - 1];
+        frame.Node = node;
+        frame.Child = nullptr;
+        frame.ElementName = elementName;
+        frame.Filter = filter;
+        frame.SkipAttributes = skipAttributes;
+    }
+
+    // Puts the children of the open elements, deepest first, until the
+    // element of the walk's first node is closed.
+    void Run()
+    {
+        while (Count > 0)
+        {
+            const std::size_t top = Count - 1;
+            TarvelBasicNode* const node = Frames[top].Node;
+            TarvelBasicNode* child = node->ScanChildren(Frames[top].Child);
+            if (Frames[top].SkipAttributes)
+                while (child && _isAttribute(child))
+                    child = node->ScanChildren(child);
+            if (child)
+            {
+                Frames[top].Child = child;
+                // May push the child's frame (Frames can move).
+                Sum += child->PutToStream(Writer, Frames[top].Filter);
+                continue;
+            }
+            Sum += Writer.CloseChildren();
+            Sum += Writer.CloseNode(Frames[top].ElementName);
+            Frames[top] = Frame();
+            --Count;
+        }
+    }
+
+    TarvelStreamBuffer& Writer;
+    int Sum = 0;
+
+private:
+    bool Push()
+    {
+        if (Count == Capacity)
+        {
+            const std::size_t capacity = Capacity == 0 ? 64 : 2 * Capacity;
+            Frame* frames = new (std::nothrow) Frame[capacity];
+            if (!frames)
+                return false;
+            for (std::size_t i = 0; i < Count; ++i)
+                frames[i] = std::move(Frames[i]);
+            delete[] Frames;
+            Frames = frames;
+            Capacity = capacity;
+        }
+        ++Count;
+        return true;
+    }
+
+    Frame* Frames = nullptr;
+    std::size_t Count = 0;
+    std::size_t Capacity = 0;
+};
 
 // ---- TarvelBasicNode ----------------------------------------------------------
 
 int TarvelBasicNode::PutToStream(TarvelStreamBuffer& writer, int filter)
 {
     QelUnicodeString elementName;
-    int mode = IsValidForPutToStream(filter, elementName);
+    const int mode = IsValidForPutToStream(filter, elementName);
     if (mode == 0)
         return 0;
+    if (IsPrivate() && !(filter & cFilterInClear) &&
+        !(writer.GetBufferOptions() & TarvelStreamBuffer::cEncodingBlock))
+    {
+        // The node and its subtree become one compressed base64 block of XML,
+        // whatever the outer writer; private nodes inside it are in clear.
+        int sum = 0;
+        QelUnicodeString text;
+        TarvelXMLStream* block = new (std::nothrow) TarvelXMLStream(
+            QelUnicodeString(), TarvelStreamBuffer::cGrowMode | TarvelStreamBuffer::cEncodingBlock,
+            TarvelStreamBuffer::cReportBufferSize);
+        if (block)
+        {
+            sum += _putToStream(*block, mode, elementName, filter);
+            sum += block->GetEncodedStream(TarvelStreamBuffer::cCompressedBase64, text);
+            delete block;
+        }
+        else
+            sum += 1;
+        sum += writer.OpenNode(cDataElement);
+        sum += writer.AddAttribute(cEncodingAttribute, cBlockEncoding);
+        sum += writer.AddAttribute(cValueAttribute, text);
+        sum += writer.CloseNode();
+        return sum;
+    }
     return _putToStream(writer, mode, elementName, filter);
 }
 
@@ -66,10 +234,21 @@ int TarvelBasicNode::IsValidForPutToStream(int filter, QelUnicodeString& element
     return TarvelBasicNode::IsValidForPutToStream(filter);
 }
 
-int TarvelBasicNode::PutAttributeToStream(TarvelStreamBuffer&, int)
+int TarvelBasicNode::PutAttributeToStream(TarvelStreamBuffer& writer, int)
 {
-    // filled when the writers land: the status flags as attributes.
-    return 0;
+    // Flags are written only when set, so they always read "T" (true).
+    static const struct
+    {
+        unsigned int Bit;
+        const QelUnicodeString* Name;
+    } flags[] = {{LockedStatus, &cLockedAttribute},       {HiddenStatus, &cHiddenAttribute},
+                 {SensitiveStatus, &cSensitiveAttribute}, {InactiveStatus, &cInactiveAttribute},
+                 {DeletedStatus, &cDeletedAttribute},     {PrivateStatus, &cPrivateAttribute}};
+    int sum = 0;
+    for (const auto& flag : flags)
+        if (_status & flag.Bit)
+            sum += writer.AddAttribute(*flag.Name, static_cast<unsigned char>(1));
+    return sum;
 }
 
 int TarvelBasicNode::PutNodeToStream(TarvelStreamBuffer&, int)
@@ -102,18 +281,44 @@ int TarvelBasicNode::GetFromStream(const QelUnicodeString& name, QelUnicodeStrin
     return 0;
 }
 
-int TarvelBasicNode::_putToStream(TarvelStreamBuffer&, int, QelUnicodeString&, int)
+int TarvelBasicNode::_putToStream(TarvelStreamBuffer& writer, int mode, QelUnicodeString& elementName, int filter)
 {
-    // filled when the writers land: the generic walk of one node.
-    return 0;
+    return _walkNode(writer, mode, elementName, filter, 0);
+}
+
+int TarvelBasicNode::_walkNode(TarvelStreamBuffer& writer, int mode, const QelUnicodeString& elementName, int filter,
+                               int skipAttributes)
+{
+    TarvelStreamWalk* running = static_cast<TarvelStreamWalk*>(writer.ActiveWalk);
+    if (running)
+    {
+        // Reached from the loop of the running walk (through a child's
+        // PutToStream): the loop puts this node's children.
+        const int before = running->Sum;
+        running->Enter(this, mode, elementName, filter, skipAttributes);
+        // What the element's start added goes to the walk's sum only once.
+        const int added = running->Sum - before;
+        running->Sum = before;
+        return added;
+    }
+    TarvelStreamWalk walk(writer);
+    writer.ActiveWalk = &walk;
+    walk.Enter(this, mode, elementName, filter, skipAttributes);
+    walk.Run();
+    writer.ActiveWalk = nullptr;
+    return walk.Sum;
 }
 
 // ---- TarvelNode -------------------------------------------------------------------
 
 int TarvelNode::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
-    // filled when the writers land: "Id" and "Name" before the base's flags.
-    return TarvelBasicNode::PutAttributeToStream(writer, filter);
+    // "Id" and "Name" come before the status flags of the base.
+    const int deleted = (_statusWord() & DeletedStatus) != 0;
+    int sum = writer.AddAttribute(cIdTag, deleted ? -_instanceId : _instanceId);
+    if (!_name.IsNull())
+        sum += writer.AddAttribute(cNameTag, _name);
+    return sum + TarvelBasicNode::PutAttributeToStream(writer, filter);
 }
 
 int TarvelNode::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
@@ -151,34 +356,5 @@ int TarvelNode::GetFromStream(const QelUnicodeString& name, QelUnicodeString& va
         }
         return 0;
     }
-    return TarvelBasicNode::GetFromStream(name, value);
-}
-
-// ---- TarvelTransaction -----------------------------------------------------------------
-
-int TarvelTransaction::PutToStream(TarvelStreamBuffer&, int filter)
-{
-    QelUnicodeString elementName;
-    if (IsValidForPutToStream(filter, elementName) == 0)
-        return 0;
-    // filled when the writers land: the element with the recorded events.
-    return 0;
-}
-
-int TarvelTransaction::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
-{
-    elementName = cTransactionTag;
-    return TarvelBasicNode::IsValidForPutToStream(filter);
-}
-
-int TarvelTransaction::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
-{
-    // filled when the writers land: order, operation counter and status.
-    return TarvelBasicNode::PutAttributeToStream(writer, filter);
-}
-
-int TarvelTransaction::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
-{
-    // filled when the writers land: state, order and counter read back.
     return TarvelBasicNode::GetFromStream(name, value);
 }

@@ -36,11 +36,13 @@ const QelUnicodeString& NegativeInfinity()
 TarvelJsonStream::TarvelJsonStream(const QelUnicodeString& fileName, int options, int bufferSize)
     : TarvelStreamBuffer(fileName, options, bufferSize), SeparatorPending(0)
 {
+    _setValueMembers();
 }
 
 TarvelJsonStream::TarvelJsonStream(unsigned int descriptor, int options, int bufferSize)
     : TarvelStreamBuffer(descriptor, options, bufferSize), SeparatorPending(0)
 {
+    _setValueMembers();
 }
 
 TarvelJsonStream::~TarvelJsonStream() = default;
@@ -237,4 +239,12 @@ int TarvelJsonStream::AddOneValue(const QelUnicodeString& value)
     _separate(pieces, 1);
     _addString(pieces, value);
     return _appendPieces(pieces);
+}
+
+int TarvelJsonStream::AddOneNullValue()
+{
+    static const QelUnicodeString null("null");
+    TarvelStreamPieces pieces;
+    _separate(pieces, 1);
+    return _appendPieces(pieces.Add(null));
 }

@@ -591,3 +591,4 @@ int TarvelStreamBuffer::AddOneValue(int) { return 1; }
 int TarvelStreamBuffer::AddOneValue(double) { return 1; }
 int TarvelStreamBuffer::AddOneValue(const QelString&) { return 1; }
 int TarvelStreamBuffer::AddOneValue(const QelUnicodeString&) { return 1; }
+int TarvelStreamBuffer::AddOneNullValue() { return 1; }

@@ -427,6 +427,16 @@ long TarvelTransaction::ReplaceOneNodeId(int id, TarvelNode* node)
         return QEL_S_OK;
     TarvelNode* old = static_cast<TarvelNode*>(previous);
     long result = TarvelNode::ReplaceOneNodebyAnother(old, node);
+    // A child that holds node in its subtree (node read below the
+    // placeholder) could not move below node: it takes the placeholder's
+    // place, so that deleting the placeholder never takes node along.
+    while (TarvelBasicNode* child = old->_firstChild)
+    {
+        if (old->_father)
+            old->_father->InsertBefore(child, old);
+        else
+            child->CutFromFather();
+    }
     // This transaction may be destroyed with it (it must not be touched
     // afterwards).
     old->Delete();

@@ -126,6 +126,26 @@ TEST_F(PrintFixture, TransactionLines)
     EXPECT_EQ(Captured([&] { t->Print("L", 1); }), "L (" + addr + ") / Order: <1> / Status: <Close> / Operation #: <3>\n");
 }
 
+TEST_F(PrintFixture, EventKindsAreListedInBitOrder)
+{
+    TarvelNode* old = Named("Old", r);
+    TarvelNode* fresh = nullptr;
+    t->OpenTransaction();
+    old->SetSensitiveStatus(1); // 16
+    a->Append(old);             // 8
+    old->SetName("Gone");       // 4
+    old->Delete();              // 2: kept until the close
+    fresh = Named("Fresh", a);  // 1 | 4
+    fresh->SetLockStatus(1);    // 16
+    std::string out = Captured([&] { t->Print(nullptr, 0); });
+    EXPECT_NE(out.find("     . Number of Operations: 2\n"
+                       "       + 0001: 3 - ? - Gone -  Deletion Data_mod Set_mod Prop_mod\n"
+                       "       + 0002: 4 - ? - Fresh -  Creation Data_mod Prop_mod\n"),
+              std::string::npos)
+        << out;
+    t->CloseTransaction(1);
+}
+
 TEST_F(PrintFixture, TreeListing)
 {
     // A node without children lists itself alone.

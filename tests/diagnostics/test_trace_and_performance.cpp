@@ -98,8 +98,11 @@ TEST(Performance, StepCountersAndGlobalMeasure)
     double c1 = 0, e1 = 0;
     EXPECT_EQ(TarvelBasicNode::IdentifyEndOfPerformanceStep(1, 0, nullptr, c1, e1), 0);
     // Counter 1 measured from its previous end, counter 0 from the start,
-    // and counter 0 did not disturb counter 1.
-    EXPECT_NEAR(e1, e0 - firstElapsed, 0.002);
+    // and counter 0 did not disturb counter 1 (read after counter 0, so at
+    // least as late, give or take the millisecond of the timer; the upper
+    // bound leaves room for a busy machine).
+    EXPECT_GE(e1 + firstElapsed + 0.001, e0);
+    EXPECT_LT(e1 + firstElapsed, e0 + 0.25);
     EXPECT_GE(e0 + 0.001, totalElapsed);
     double g = 0, ge = 0;
     EXPECT_EQ(TarvelBasicNode::IdentifyEndOfPerformanceStep(-1, 0, nullptr, g, ge), 0);

@@ -369,7 +369,7 @@ TEST(NodeTree, UnnamedNodesCopyAndAssign)
     EXPECT_NE(y->IsHidden(), 0);
     EXPECT_EQ(Events(t), "-:12");
     ASSERT_TRUE(TreeIsSound(t));
-    alone = *x; // a free node stays free
+    alone = *x; // a free node is moved under x's father too
     EXPECT_EQ(alone.GetAllFather(), r);
     alone.CutFromFather();
     t->Delete();

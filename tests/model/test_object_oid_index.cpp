@@ -248,6 +248,56 @@ TEST_F(OidIndexTest, AnIndexGivenByTheCallerIsRespectedByMoves)
     EXPECT_EQ(EntriesOf(IndexOf(a)) + EntriesOf(IndexOf(b)), 0);
 }
 
+TEST_F(OidIndexTest, AnIndexGivenLaterTakesOverTheEntriesBelowIt)
+{
+    TarvelSet* inner = new TarvelSet(setA);
+    TarvelObject* object = new TarvelObject(inner);
+    object->SetOid("EARLY", 1);
+    TarvelEngine* engine = new TarvelEngine(inner);
+    TarvelObject* engineObject = new TarvelObject(engine);
+    engineObject->SetOid("ENGINE", 1);
+    TarvelObject* outside = new TarvelObject(setA);
+    outside->SetOid("OUTSIDE", 1);
+    ASSERT_EQ(EntriesFor(IndexOf(a), object), 1);
+
+    ASSERT_EQ(inner->InitOidAccess(), 0);
+    QelHashTableMultiple* own = ServingIndex(inner);
+    EXPECT_EQ(EntriesFor(own, object), 1);
+    EXPECT_EQ(EntriesFor(IndexOf(a), object), 0);
+    EXPECT_EQ(inner->SearchByOid("EARLY"), object);
+    // Objects served by another owner, or standing outside, keep theirs.
+    EXPECT_EQ(EntriesFor(ServingIndex(engine), engineObject), 1);
+    EXPECT_EQ(EntriesFor(own, engineObject), 0);
+    ExpectEntryIn(outside, a);
+
+    // Later OID changes and the deletion find the entry where it lives, so
+    // the execution's index keeps nothing of the deleted object.
+    object->SetOid("LATE", 1);
+    object->Delete();
+    EXPECT_EQ(a->SearchByOid("EARLY"), nullptr);
+    EXPECT_EQ(EntriesOf(own), 0);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 1);
+
+    // An object given an index of its own takes its own entry along.
+    outside->InitOidAccess();
+    EXPECT_EQ(EntriesFor(ServingIndex(outside), outside), 1);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 0);
+    outside->Delete();
+
+    // Where no index reached, objects set with index update enter the new
+    // one; those set without stay out.
+    TarvelSet* lone = new TarvelSet();
+    TarvelObject* updated = new TarvelObject(lone);
+    updated->SetOid("UPDATED", 1);
+    TarvelObject* kept = new TarvelObject(lone);
+    kept->SetOid("KEPT", 0);
+    ASSERT_EQ(lone->InitOidAccess(), 0);
+    EXPECT_EQ(lone->SearchByOid("UPDATED"), updated);
+    EXPECT_EQ(lone->SearchByOid("KEPT"), nullptr);
+    EXPECT_EQ(EntriesOf(ServingIndex(lone)), 1);
+    lone->Delete();
+}
+
 TEST_F(OidIndexTest, DeletingAnIndexOwnerLeavesNoEntryBehind)
 {
     TarvelObject* moved = new TarvelObject(setA);

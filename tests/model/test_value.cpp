@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -157,6 +158,79 @@ TEST_F(ValueTest, RefusedTextsGiveTheirResultAndLeaveTheNewKind)
         EXPECT_EQ(value.SetValueFromString(row.kind, QelUnicodeString(row.input)), row.result);
         EXPECT_EQ(value.GetValueType(), row.kind);
     }
+}
+
+// Texts a report may carry by mistake or malice: control characters, bytes
+// that are not UTF-8, embedded nulls, huge numbers and very long texts. Each
+// is read or refused with the result of its kind and never makes a reader
+// step outside the text (the sanitizer build checks the latter).
+TEST_F(ValueTest, MalformedTextsAreReadOrRefusedSafely)
+{
+    struct Row
+    {
+        int kind;
+        std::string input;
+        long result;
+        const char* written;   // the text form afterwards, when read
+    };
+    const std::string longDigits(100000, '9');
+    const std::string longHex(100000, 'a');
+    const std::vector<Row> rows = {
+        {1, std::string("T\0", 2), QEL_E_INVALIDARG, nullptr},
+        {1, "T\n", QEL_E_INVALIDARG, nullptr},
+        {1, "\xFF", QEL_E_INVALIDARG, nullptr},
+        {2, "12\x01" "3", QEL_S_OK, "12"},
+        {2, "\x01" "12", QEL_E_INVALIDARG, nullptr},
+        {2, "\xFF" "12", QEL_E_INVALIDARG, nullptr},
+        {2, "-", QEL_E_INVALIDARG, nullptr},
+        {2, longDigits, QEL_E_INVALIDARG, nullptr},
+        {2, "-" + longDigits, QEL_E_INVALIDARG, nullptr},
+        {2, "0000000000000000000042", QEL_S_OK, "42"},
+        {4, "1e999", QEL_E_INVALIDARG, nullptr},
+        {4, "-1e999", QEL_E_INVALIDARG, nullptr},
+        {4, longDigits, QEL_E_INVALIDARG, nullptr},
+        {4, "inf", QEL_S_OK, "inf"},
+        {4, "-inf", QEL_S_OK, "-inf"},
+        {4, "1e-999", QEL_S_OK, "0"},
+        {4, "\x01" "1.5", QEL_E_INVALIDARG, nullptr},
+        {8, "a\x01" "b\xC3(", QEL_S_OK, "a\x01" "b\xEF\xBF\xBD("},
+        {16, std::string("0A\0\0", 4), QEL_E_INVALIDARG, nullptr},
+        {16, std::string("0A\0", 3), QEL_E_INVALIDARG, nullptr},
+        {16, "0A\xC3\xA9", QEL_E_INVALIDARG, nullptr},
+        {16, longHex, QEL_S_OK, nullptr},
+        {32, "2013.01.05 09:07", QEL_E_FAIL, nullptr},
+        {32, "2013.01.05 09:07:60", QEL_E_FAIL, nullptr},
+        {32, "2013.00.05 09:07:03", QEL_E_FAIL, nullptr},
+        {32, "0000.01.05 09:07:03", QEL_E_FAIL, nullptr},
+        {32, "-001.01.05 09:07:03", QEL_E_FAIL, nullptr},
+        {32, "\xFF\xFF\xFF\xFF.01.05 09:07:03", QEL_E_FAIL, nullptr},
+        {32, std::string("2013.01.05\0" "09:07:03", 19), QEL_S_OK, "2013.01.05 09:07:03"},
+        {32, "2013\xFF" "01\x01" "05 09:07:03", QEL_S_OK, "2013.01.05 09:07:03"},
+        {32, "2013.01.05 09:07:03" + longDigits, QEL_S_OK, "2013.01.05 09:07:03"},
+        {1024, "Units.Length\x01", QEL_S_FALSE, "Units.Length\x01"},
+        {1024, "\xFF.Length", QEL_S_FALSE, "\xEF\xBF\xBD.Length"},
+        {1024, std::string("Units\0.Length", 13), QEL_S_FALSE, nullptr},
+        {1024, "Units.." + longDigits, QEL_S_FALSE, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.kind) + " <" + row.input.substr(0, 40) + ">");
+        TarvelValue value;
+        const QelUnicodeString text(row.input.data(), static_cast<int>(row.input.size()));
+        EXPECT_EQ(value.SetValueFromString(row.kind, text), row.result);
+        EXPECT_EQ(value.GetValueType(), row.kind);
+        if (row.written)
+        {
+            EXPECT_EQ(Text(value.ToString()), row.written);
+        }
+    }
+
+    TarvelValue bytes;
+    ASSERT_EQ(bytes.SetBinaryFromString(QelUnicodeString(longHex.c_str())), QEL_S_OK);
+    QelBinary held;
+    EXPECT_EQ(bytes.GetValue(held), QEL_S_OK);
+    EXPECT_EQ(held.getLength(), 50000);
+    EXPECT_EQ(held.getArray()[49999], 0xAA);
 }
 
 TEST_F(ValueTest, RefusedTextKeepsTheContentOfTheSameKind)

@@ -4,6 +4,7 @@
 #include <TarvelModel/QelString.h>
 #include <TarvelModel/QelUnicodeString.h>
 #include <TarvelModel/TarvelJsonStream.h>
+#include <TarvelModel/TarvelXMLStream.h>
 
 #include "test_writer_support.h"
 
@@ -124,6 +125,10 @@ TEST(JsonWriter, TextOfEveryCall)
                     w.AddOneValue(0.25) + w.AddOneValue(QelString("q\"")) + w.AddOneValue(U("")) +
                     w.AddOneValue(cNaN) + w.AddOneValue(-cInfinity) + w.CloseMultiValue(U("value"));
          }, 0, "\"value\":[true,-2,0.25,\"q\\\"\",\"\",\"nan\",\"-inf\"]"},
+        {"empty positions", 2, [](TarvelStreamBuffer& w) {
+             return w.StartMultiValue(U("value")) + w.AddOneNullValue() + w.AddOneValue(3) + w.AddOneNullValue() +
+                    w.CloseMultiValue(U("value"));
+         }, 0, "\"value\":[null,3,null]"},
         {"list, line breaks", 10, [](TarvelStreamBuffer& w) {
              return w.StartMultiValue(U("value")) + w.CloseMultiValue(U("value"));
          }, 0, "\"value\":[]\r"},
@@ -134,6 +139,20 @@ TEST(JsonWriter, TextOfEveryCall)
         EXPECT_EQ(c.Result, c.Call(writer)) << c.Name;
         EXPECT_EQ(c.Text, writer.Text()) << c.Name;
     }
+}
+
+TEST(JsonWriter, ValuesAreMembersOfTheNode)
+{
+    // The walk asks this to place a node's values before its children.
+    MemoryJson json;
+    TarvelXMLStream xml(U(), 2, 64);
+    TarvelStreamBuffer base(U(), 2, 64);
+    EXPECT_EQ(1, json.HasValueMembers());
+    EXPECT_EQ(0, xml.HasValueMembers());
+    EXPECT_EQ(0, base.HasValueMembers());
+    // Without a list form there is no empty position to write either.
+    EXPECT_EQ(1, xml.AddOneNullValue());
+    EXPECT_EQ(1, base.AddOneNullValue());
 }
 
 TEST(JsonWriter, SeparatorsAndLineBreaks)

@@ -194,6 +194,18 @@ TEST(Membership, ATransactionMovingIntoATreeKeepsItsKeptNodes)
     EXPECT_EQ(x->GetCurrentTransaction(), inner);
     EXPECT_EQ(inner->GetNumberOfNodesInSession(), 1);
     EXPECT_TRUE(TreeIsSound(inner));
+    // Its own cut is recorded by itself, as an unnamed node.
+    TarvelTransaction::TarvelEventTransactionIterator it;
+    int order = 0, events = 0;
+    TarvelNode* node = nullptr;
+    ASSERT_EQ(inner->GetNextEvent(it, order, events, node), 0);
+    EXPECT_EQ(node, y);
+    EXPECT_EQ(events, 2);
+    ASSERT_EQ(inner->GetNextEvent(it, order, events, node), 0);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(events, 8);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(inner->GetNextEvent(it, order, events, node), 1);
     inner->Delete();
     EXPECT_EQ(gDestroyed, 1);
     model->Delete();
@@ -344,4 +356,65 @@ TEST(Placeholders, MadeInTheTreeAndReplacedByTheRealNode)
     ph->Delete();
     EXPECT_EQ(ChildNames(t), "R");
     t->Delete();
+}
+
+TEST(Placeholders, RealNodeReadBelowItsOwnPlaceholderSurvives)
+{
+    // A report that places the real node of id 5 inside a subtree moved
+    // under the placeholder of 5: the placeholder goes, the real node stays.
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    t->InitIdHashList();
+    TarvelNode* placeholder = nullptr;
+    ASSERT_EQ(t->SearchOneNodeId(5, placeholder, 1), 1);
+    TarvelNode* b = Named("B", placeholder);
+    TarvelNode* a = Named("A", placeholder);
+    TarvelNode* real = Named("Real", a);
+    Holder* holder = new Holder("H", root);
+    holder->Link(placeholder);
+
+    EXPECT_EQ(t->ReplaceOneNodeId(5, real), 0);
+    EXPECT_EQ(ChildNames(t), "R A"); // A took the placeholder's place
+    EXPECT_EQ(real->GetAllFather(), a);
+    EXPECT_EQ(ChildNames(real), "B");
+    EXPECT_EQ(b->GetFather(), real);
+    EXPECT_EQ(holder->Target, real);
+    TarvelNode* found = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(5, found, 0), 0);
+    EXPECT_EQ(found, real);
+    EXPECT_TRUE(TreeIsSound(t));
+
+    // The real node as a direct child of its placeholder.
+    TarvelNode* ph = nullptr;
+    t->SearchOneNodeId(9, ph, 1);
+    TarvelNode* direct = Named("Direct", ph);
+    EXPECT_EQ(t->ReplaceOneNodeId(9, direct), 0);
+    EXPECT_EQ(direct->GetAllFather(), t);
+    EXPECT_EQ(ChildNames(t), "R A Direct");
+    EXPECT_TRUE(TreeIsSound(t));
+    t->Delete();
+}
+
+TEST(Membership, ReplacementInAnotherTreeTakesTheChildren)
+{
+    TarvelNode* a = Named("A", nullptr);
+    TarvelNode* old = Named("Old", a);
+    TarvelNode* c1 = Named("C1", old);
+    Named("C11", c1);
+    TarvelNode* b = Named("B", nullptr);
+    TarvelNode* fresh = Named("New", b);
+    TarvelTransaction* ta = a->GetCurrentTransaction();
+    TarvelTransaction* tb = b->GetCurrentTransaction();
+
+    EXPECT_EQ(TarvelNode::ReplaceOneNodebyAnother(old, fresh), 0);
+    EXPECT_EQ(ChildNames(fresh), "C1");
+    EXPECT_EQ(c1->GetCurrentTransaction(), tb);
+    EXPECT_EQ(IdOf(c1), 3);
+    EXPECT_EQ(ta->GetNumberOfNodesInSession(), 2);
+    EXPECT_EQ(tb->GetNumberOfNodesInSession(), 4);
+    EXPECT_TRUE(TreeIsSound(ta));
+    EXPECT_TRUE(TreeIsSound(tb));
+    EXPECT_EQ(old->Delete(), 1);
+    a->Delete();
+    b->Delete();
 }

@@ -1,0 +1,223 @@
+// Loading a whole report: the 1,000,000-object XML report (each object with
+// one float attribute, every tenth with a notification, under one execution;
+// mask 30) loaded with LoadFromFile into a fresh model root, against a raw
+// expat parse of the same file with empty callbacks (64 KiB chunks).
+//
+// Run each benchmark in a process of its own, as the figures are meant:
+//   bench_load --benchmark_filter=BM_RawExpatParse
+//   bench_load --benchmark_filter=BM_SAXLayerParse
+//   bench_load --benchmark_filter=BM_Load
+// BM_SAXLayerParse is the library's SAX layer with empty callbacks (the
+// reader, the adapters), to tell its cost from the loader's.
+// BM_Load reports bytes_per_object (heap bytes the loaded model holds per
+// object, its attribute and notification share included) and
+// rss_per_object (the resident set's growth per object).
+
+#include <TarvelModel/TarvelModel.h>
+
+#include <TarvelModel/QelISAXContentHandler.h>
+#include <TarvelModel/QelInterfaceDictionary.h>
+#include <TarvelModel/QelMetaClass.h>
+#include <TarvelModel/QelSAXDefaultHandler.h>
+#include <TarvelModel/QelSAXInputSource.h>
+#include <TarvelModel/QelSAXReader.h>
+
+#include <benchmark/benchmark.h>
+
+#include <expat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int cObjects = 1000000;
+constexpr int cMask = 2 | 4 | 8 | 16;
+
+// Builds the model and writes the report at path; 0 when written.
+int WriteReport(const std::string& path)
+{
+    TarvelNode* root = new TarvelNode(2, nullptr);
+    root->SetName("Root");
+    TarvelExecution* execution = new TarvelExecution(root);
+    execution->SetName("Import");
+    execution->SetStatus(2);
+    TarvelSet* objects = new TarvelSet(execution);
+    objects->SetName("ObjectSet");
+    const QelUnicodeString weight("Weight");
+    for (int i = 0; i < cObjects; ++i)
+    {
+        TarvelObject* object = new TarvelObject(objects);
+        char text[32];
+        std::snprintf(text, sizeof text, "Part%07d", i);
+        object->SetName(QelUnicodeString(text));
+        std::snprintf(text, sizeof text, "%08X", i * 2654435761u);
+        object->SetOid(QelString(text), 1);
+        TarvelAttribute* attribute = new TarvelAttribute(object);
+        attribute->SetName(weight);
+        attribute->SetValue(i * 0.25);
+        if (i % 10 == 0)
+            (new TarvelNotification(object))->SetNotification(8, QelUnicodeString("W001"), QelUnicodeString("Weight rounded"));
+    }
+    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
+    root->Delete();
+    return result;
+}
+
+// The report file, written once per process by the library itself, in a
+// child process: the measuring process's memory stays fresh, as in a
+// program that loads a report first thing.
+const std::string& ReportFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const char* base = std::getenv("TMPDIR");
+    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_load_" + std::to_string(getpid()) + ".xml";
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(WriteReport(path) == 0 ? 0 : 1);
+    int status = 1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        path.clear();
+    else
+        std::atexit([] { std::remove(ReportFile().c_str()); });
+    return path;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void XMLCALL StartElement(void*, const XML_Char*, const XML_Char**)
+{
+}
+
+void XMLCALL EndElement(void*, const XML_Char*)
+{
+}
+
+void XMLCALL Characters(void*, const XML_Char*, int)
+{
+}
+
+void BM_RawExpatParse(benchmark::State& state)
+{
+    const std::string& path = ReportFile();
+    if (path.empty())
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    for (auto _ : state)
+    {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\n');
+        XML_SetElementHandler(parser, StartElement, EndElement);
+        XML_SetCharacterDataHandler(parser, Characters);
+        bool done = false;
+        while (!done)
+        {
+            void* buffer = XML_GetBuffer(parser, 64 * 1024);
+            const size_t read = std::fread(buffer, 1, 64 * 1024, file);
+            done = read == 0;
+            if (XML_ParseBuffer(parser, static_cast<int>(read), done) != XML_STATUS_OK)
+            {
+                state.SkipWithError("expat refused the report");
+                break;
+            }
+        }
+        XML_ParserFree(parser);
+        std::fclose(file);
+    }
+}
+
+// The SAX layer alone: the reader over expat calling a handler with empty
+// callbacks through the component model's adapters.
+class EmptyHandler : public QelSAXDefaultHandler
+{
+public:
+    static const QelMetaClass* MetaObject()
+    {
+        static const QelMetaClass* meta =
+            QelMetaClass::Obtain("BenchEmptyHandler", 1, QelSAXDefaultHandler::MetaObject(), "Qelnull", "Bench", 0);
+        return meta;
+    }
+    const QelMetaClass* GetMetaObject() const override { return MetaObject(); }
+};
+
+QelBaseUnknown* CreateEmptyContent(QelBaseUnknown* implementation)
+{
+    return new (std::nothrow) QelTIEQelISAXContentHandler<EmptyHandler>(static_cast<EmptyHandler*>(implementation));
+}
+
+void BM_SAXLayerParse(benchmark::State& state)
+{
+    const std::string& path = ReportFile();
+    if (path.empty())
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    QelInterfaceDictionary::Register("BenchEmptyHandler", "QelISAXContentHandler", CreateEmptyContent);
+    for (auto _ : state)
+    {
+        EmptyHandler* handler = new EmptyHandler();
+        QelBaseUnknown* content = nullptr;
+        handler->QueryInterface("QelISAXContentHandler", &content);
+        QelSAXReader reader;
+        reader.SetContentHandler(static_cast<QelISAXContentHandler*>(content));
+        if (reader.Parse(QelSAXInputSource::FromFile(QelUnicodeString(path.c_str()), QelUnicodeString("bench"))) != 0)
+            state.SkipWithError("the reader refused the report");
+        reader.SetContentHandler(nullptr);
+        content->Release();
+        handler->Release();
+    }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const std::string& path = ReportFile();
+    if (path.empty())
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const long residentBefore = ResidentKiB();
+        const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        root->SetName("Root");
+        state.ResumeTiming();
+        const int result = root->LoadFromFile(QelUnicodeString(path.c_str()), 1);
+        state.PauseTiming();
+        const size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
+        const long residentAfter = ResidentKiB();
+        if (result != 0)
+            state.SkipWithError("the load failed");
+        state.counters["bytes_per_object"] = static_cast<double>(heapAfter - heapBefore) / cObjects;
+        state.counters["rss_per_object"] = (residentAfter - residentBefore) * 1024.0 / cObjects;
+        root->Delete();
+        state.ResumeTiming();
+    }
+}
+}
+
+BENCHMARK(BM_RawExpatParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SAXLayerParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,0 +1,52 @@
+#ifndef QEL_ISAX_ERROR_HANDLER_H
+#define QEL_ISAX_ERROR_HANDLER_H
+
+#include <TarvelModel/QelBaseUnknown.h>
+#include <TarvelModel/TarvelExport.h>
+
+// What the reader tells of a problem in the document: the parser's message
+// (UTF-8, valid during the call), the system identifier of the input source,
+// and the position, lines and columns counted from 1 (0 when unknown).
+struct QelSAXParseError
+{
+    const char* Message;
+    const char* SystemId;
+    long Line;
+    long Column;
+};
+
+// The SAX2 error-handler interface. A fatal error ends the parse whatever the
+// answer; for the others a negative answer stops it.
+class TARVEL_EXPORT QelISAXErrorHandler : public QelBaseUnknown
+{
+public:
+    virtual int Warning(const QelSAXParseError& error) = 0;
+    virtual int Error(const QelSAXParseError& error) = 0;
+    virtual int FatalError(const QelSAXParseError& error) = 0;
+
+protected:
+    ~QelISAXErrorHandler() override;
+};
+
+// The adapter of an implementation class T for this interface (see
+// QelTIEQelISAXContentHandler).
+template <class T>
+class QelTIEQelISAXErrorHandler : public QelISAXErrorHandler
+{
+public:
+    explicit QelTIEQelISAXErrorHandler(T* implementation) : _implementation(implementation)
+    {
+        _implementation->AddRef();
+    }
+    int Warning(const QelSAXParseError& error) override { return _implementation->Warning(error); }
+    int Error(const QelSAXParseError& error) override { return _implementation->Error(error); }
+    int FatalError(const QelSAXParseError& error) override { return _implementation->FatalError(error); }
+
+protected:
+    ~QelTIEQelISAXErrorHandler() override { _implementation->Release(); }
+
+private:
+    T* _implementation;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#include <TarvelModel/TarvelBasicNode.h>
+
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/TarvelTransaction.h>
+#include <TarvelModel/TarvelXMLHandler.h>
+
+#include <new>
+
+int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording)
+{
+    TarvelBasicNode* root = GetRoot();
+    TarvelTransaction* transaction =
+        (suspendRecording && root && root->GetType() == TransactionCode) ? static_cast<TarvelTransaction*>(root) : nullptr;
+    // Only a recording that this load stopped is resumed afterwards: one the
+    // caller had stopped stays stopped.
+    const int stopped = transaction && transaction->StopEventRecording() == QEL_S_OK;
+
+    long result = QEL_E_FAIL;
+    if (IsOfType(NodeCode))
+    {
+        TarvelXMLHandler* handler = new (std::nothrow) TarvelXMLHandler();
+        if (handler)
+        {
+            result = handler->ParseStream(TarvelXMLHandler::cFileLoad, fileName,
+                                          QelUnicodeString("TarvelFileNodeReader"), static_cast<TarvelNode*>(this));
+            handler->Release();
+        }
+    }
+
+    if (stopped)
+        transaction->ActivateEventRecording();
+    return result < 0 ? 1 : 0;
+}

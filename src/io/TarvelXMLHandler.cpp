@@ -1,0 +1,657 @@
+#include <TarvelModel/TarvelXMLHandler.h>
+
+#include <TarvelModel/QelCompression.h>
+#include <TarvelModel/QelISAXAttributes.h>
+#include <TarvelModel/QelISAXContentHandler.h>
+#include <TarvelModel/QelISAXErrorHandler.h>
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/QelSAXInputSource.h>
+#include <TarvelModel/QelSAXReader.h>
+#include <TarvelModel/TarvelAttribute.h>
+#include <TarvelModel/TarvelBaseObject.h>
+#include <TarvelModel/TarvelBasicMetric.h>
+#include <TarvelModel/TarvelClassAttribute.h>
+#include <TarvelModel/TarvelClassObject.h>
+#include <TarvelModel/TarvelDataSource.h>
+#include <TarvelModel/TarvelEngine.h>
+#include <TarvelModel/TarvelEnum.h>
+#include <TarvelModel/TarvelExecution.h>
+#include <TarvelModel/TarvelMapping.h>
+#include <TarvelModel/TarvelMetric.h>
+#include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/TarvelNotification.h>
+#include <TarvelModel/TarvelObject.h>
+#include <TarvelModel/TarvelOption.h>
+#include <TarvelModel/TarvelOptionSet.h>
+#include <TarvelModel/TarvelSet.h>
+#include <TarvelModel/TarvelStreamBuffer.h>
+#include <TarvelModel/TarvelTransaction.h>
+
+#include "TarvelLoadElements.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Answer of a callback that stops the parse.
+constexpr int cStopParse = -1;
+
+const char cIdAttribute[] = "Id";
+const char cValueAttribute[] = "value";
+const char cEncodingAttribute[] = "encoding";
+const char cCreateAttribute[] = "Create";
+const char cChangeSetAttribute[] = "ChangeSet";
+
+// The attributes that an element of the report vocabulary carries only when
+// the state they stand for is not the cleared one: a node found by id that
+// takes an element without one of them is given the cleared state by an
+// empty value (a reference that does not read clears the link, an unknown
+// name clears a code, "T" alone sets a flag). Names a class does not know
+// fall through to TarvelBasicNode, which ignores them.
+const char* const cClearedAttributes[] = {
+    "Name", "isLocked", "Hidden", "Sensitive", "Inactive", "Deleted", "Private",
+    "Oid", "class", "oper", "type", "from", "to",
+    "isSet", "nls", "default", "filtering", "alias",
+    "version", "status", "Sev", "msg",
+};
+
+// The attribute names of the report vocabulary, built once: an attribute
+// of one of these names reaches GetFromStream without a text built for it.
+const QelUnicodeString* KnownName(const char* name)
+{
+    static const char* const names[] = {
+        "Name", "Oid", "class", "prop", "type", "oper", "from", "to", "isSet", "value", "local", "nls",
+        "default", "filtering", "alias", "version", "status", "Sev", "msg", "Create", "ChangeSet", "Modify",
+        "Delete", "isLocked", "Hidden", "Sensitive", "Inactive", "Deleted", "Private",
+    };
+    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
+    static const QelUnicodeString* const texts = [] {
+        static QelUnicodeString built[count];
+        for (int i = 0; i < count; ++i)
+            built[i] = names[i];
+        return built;
+    }();
+    for (int i = 0; i < count; ++i)
+        if (names[i][0] == name[0] && std::strcmp(names[i], name) == 0)
+            return &texts[i];
+    return nullptr;
+}
+
+// Reads a decimal integer as "%d" does (leading white space, a sign, the
+// digits up to the first other character). Values that do not fit in an int
+// do not read. 1 when read.
+int ReadDecimal(const char* text, int& number)
+{
+    if (!text)
+        return 0;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
+        ++text;
+    int negative = 0;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    if (*text < '0' || *text > '9')
+        return 0;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+    {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return 0;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX || value < INT_MIN)
+        return 0;
+    number = static_cast<int>(value);
+    return 1;
+}
+
+// The decimal text of a positive id.
+int FormatId(int id, char* text)
+{
+    char digits[16];
+    int count = 0;
+    do
+    {
+        digits[count++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id > 0);
+    for (int i = 0; i < count; ++i)
+        text[i] = digits[count - 1 - i];
+    text[count] = 0;
+    return count;
+}
+
+// 1 when node lies in the subtree of ancestor (ancestor included).
+int IsInSubtree(const TarvelBasicNode* node, const TarvelBasicNode* ancestor)
+{
+    for (const TarvelBasicNode* n = node; n; n = n->GetAllFather())
+        if (n == ancestor)
+            return 1;
+    return 0;
+}
+
+// The child of ancestor through which node hangs below it (node itself when
+// it is a child), or null when node is not below ancestor.
+TarvelBasicNode* ChildTowards(TarvelBasicNode* node, const TarvelBasicNode* ancestor)
+{
+    for (TarvelBasicNode* n = node; n; n = n->GetAllFather())
+        if (n->GetAllFather() == ancestor)
+            return n;
+    return nullptr;
+}
+
+// Places a subtree that must leave a placeholder: under the load's target,
+// unless the target lies inside it; it then goes to the top of the tree.
+void Rehome(TarvelBasicNode* child, TarvelNode* target, TarvelBasicNode* top)
+{
+    if (target && !IsInSubtree(target, child))
+        target->Append(child);
+    else if (top)
+        top->Append(child);
+}
+}
+
+// ---- Life cycle -------------------------------------------------------------------
+
+TarvelXMLHandler::TarvelXMLHandler()
+    : _depth(0), _capacity(0), _options(1), _stack(nullptr), _transaction(nullptr), _target(nullptr),
+      _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0)
+{
+}
+
+TarvelXMLHandler::~TarvelXMLHandler()
+{
+    _freeStack();
+}
+
+void TarvelXMLHandler::_freeStack()
+{
+    delete[] _stack;
+    _stack = nullptr;
+    _depth = 0;
+    _capacity = 0;
+}
+
+int TarvelXMLHandler::_push(TarvelNode* node)
+{
+    if (_depth + 1 >= _capacity)
+    {
+        int grown = _capacity < 2 ? cInitialStackCapacity : _capacity;
+        // Doubling stops at the nesting limit (which the caller checks).
+        grown = grown > cMaxNestingDepth ? cMaxNestingDepth + 2 : grown * 2;
+        TarvelNode** larger = _depth + 1 < grown ? new (std::nothrow) TarvelNode*[grown] : nullptr;
+        if (!larger)
+        {
+            std::fputs(" ++++ No more memory available to parse XML stream\n", stderr);
+            return 0;
+        }
+        if (_stack)
+            std::memcpy(larger, _stack, sizeof(TarvelNode*) * static_cast<size_t>(_depth + 1));
+        else
+            larger[0] = nullptr;
+        delete[] _stack;
+        _stack = larger;
+        _capacity = grown;
+    }
+    _stack[++_depth] = node;
+    return 1;
+}
+
+// ---- Preparing and running a load ---------------------------------------------------
+
+long TarvelXMLHandler::InitLoad(TarvelNode* target, int options)
+{
+    _options = options;
+    long result = QEL_S_OK;
+    if (!_stack)
+    {
+        _stack = new (std::nothrow) TarvelNode*[cInitialStackCapacity];
+        if (_stack)
+        {
+            _capacity = cInitialStackCapacity;
+            _stack[0] = nullptr;
+        }
+        else
+        {
+            _capacity = 0;
+            result = QEL_E_FAIL;
+        }
+        _depth = 0;
+    }
+    _target = target;
+    if (_stack)
+    {
+        _stack[1] = target;
+        if (options & cRootIsChild)
+            _depth = 1;
+    }
+    _transaction = target ? target->GetCurrentTransaction() : nullptr;
+    if (result != QEL_S_OK)
+        return result;
+    if (!_transaction)
+        return QEL_E_FAIL;
+    // A block's parse goes on with the table of its enclosing load, so that
+    // the ids and placeholders of the whole document stay known.
+    if (_enclosing)
+        return QEL_S_OK;
+    result = _transaction->InitIdHashList();
+    _ownsIdTable = result >= 0;
+    return result;
+}
+
+long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, const QelUnicodeString& systemId,
+                                   TarvelNode* target)
+{
+    QelSAXInputSource input = (options & cSourceInMemory)
+                                  ? QelSAXInputSource::FromText(source.UTF8().data(), source.UTF8().size(), systemId)
+                                  : QelSAXInputSource::FromFile(source, systemId);
+    QelSAXReader reader;
+    InitLoad(target, options);
+
+    QelBaseUnknown* errors = nullptr;
+    QelBaseUnknown* content = nullptr;
+    long result = QueryInterface("QelISAXErrorHandler", &errors);
+    if (result == QEL_S_OK)
+        result = QueryInterface("QelISAXContentHandler", &content);
+    if (result == QEL_S_OK)
+    {
+        reader.SetErrorHandler(static_cast<QelISAXErrorHandler*>(errors));
+        reader.SetContentHandler(static_cast<QelISAXContentHandler*>(content));
+        result = reader.Parse(input);
+        reader.SetContentHandler(nullptr);
+        reader.SetErrorHandler(nullptr);
+    }
+    if (content)
+        content->Release();
+    if (errors)
+        errors->Release();
+    // A parse that failed never reached the end of the document.
+    _finishLoad();
+    _freeStack();
+    return result;
+}
+
+void TarvelXMLHandler::_finishLoad()
+{
+    if (!_ownsIdTable || !_transaction)
+        return;
+    TarvelTransaction* transaction = _transaction;
+    // Placeholders are children of the transaction itself. One that still
+    // holds its id names a node the document never carried: what was put
+    // under it goes to the target, and it is deleted, its users notified.
+    TarvelBasicNode* next = nullptr;
+    for (TarvelBasicNode* child = transaction->ScanChildren(nullptr); child; child = next)
+    {
+        next = transaction->ScanChildren(child);
+        if (!child->IsDummy() || !child->IsOfType(TarvelBasicNode::NodeCode))
+            continue;
+        TarvelNode* placeholder = static_cast<TarvelNode*>(child);
+        int id = 0;
+        TarvelNode* holder = nullptr;
+        placeholder->GetInstanceId(id);
+        if (transaction->SearchOneNodeId(id, holder, 0) != QEL_S_OK || holder != placeholder)
+            continue;
+        int emptied = 1;
+        while (TarvelBasicNode* moved = placeholder->TarvelBasicNode::ScanChildren(nullptr))
+        {
+            Rehome(moved, _target, transaction);
+            // A child that could not move would go with the placeholder.
+            if (moved->GetAllFather() == placeholder)
+            {
+                emptied = 0;
+                break;
+            }
+        }
+        // The session keeps the target, so the transaction outlives this.
+        if (emptied)
+            placeholder->Delete();
+    }
+    transaction->FreedIdHashList();
+    _ownsIdTable = 0;
+}
+
+// ---- Content callbacks ----------------------------------------------------------------
+
+int TarvelXMLHandler::StartDocument()
+{
+    if (!_stack)
+    {
+        _options = 1;
+        _stack = new (std::nothrow) TarvelNode*[cInitialStackCapacity];
+        if (_stack)
+        {
+            _capacity = cInitialStackCapacity;
+            _stack[0] = nullptr;
+            _stack[1] = nullptr;
+        }
+        _depth = 0;
+        _transaction = nullptr;
+    }
+    return 0;
+}
+
+int TarvelXMLHandler::EndDocument()
+{
+    _finishLoad();
+    _freeStack();
+    return 0;
+}
+
+TarvelNode* TarvelXMLHandler::_lookUp(int id, int* unheld) const
+{
+    TarvelNode* found = nullptr;
+    if (unheld)
+        *unheld = 0;
+    if (!_transaction || id < 1)
+        return nullptr;
+    _transaction->SearchOneNodeId(id, found, 0);
+    if (unheld)
+        *unheld = found == nullptr;
+    // A placeholder stands for a node still to come.
+    if (found && found->IsDummy())
+        return nullptr;
+    return found;
+}
+
+TarvelNode* TarvelXMLHandler::_loadTarget() const
+{
+    const TarvelXMLHandler* outermost = this;
+    while (outermost->_enclosing)
+        outermost = outermost->_enclosing;
+    return outermost->_target;
+}
+
+int TarvelXMLHandler::_isOnStack(const TarvelBasicNode* node) const
+{
+    // The target is entry 1 even before the root element opens.
+    if (IsInSubtree(_loadTarget(), node))
+        return 1;
+    for (const TarvelXMLHandler* handler = this; handler; handler = handler->_enclosing)
+    {
+        if (!handler->_stack)
+            continue;
+        // The entries mostly form one chain: each upward walk stops at the
+        // next lower entry, from where the next walk goes on.
+        int d = handler->_depth < 1 ? 1 : handler->_depth;
+        if (d >= handler->_capacity)
+            d = handler->_capacity - 1;
+        while (d >= 1)
+        {
+            const TarvelBasicNode* entry = handler->_stack[d--];
+            if (!entry)
+                continue;
+            while (d >= 1 && !handler->_stack[d])
+                --d;
+            const TarvelBasicNode* lower = d >= 1 ? handler->_stack[d] : nullptr;
+            for (const TarvelBasicNode* n = entry; n && n != lower; n = n->GetAllFather())
+                if (n == node)
+                    return 1;
+        }
+    }
+    return 0;
+}
+
+int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const char*,
+                                   const QelISAXAttributes& attributes)
+{
+    if (!_stack)
+        return 1;
+    if (_depthBase + _depth >= cMaxNestingDepth)
+        return cStopParse;
+    // Elements inside one that made no node are skipped with their subtree.
+    if (_depth >= 1 && !_stack[_depth])
+        return _push(nullptr) ? 1 : cStopParse;
+    const TarvelLoadElement element = (uri && *uri) ? TarvelLoadElement::Unknown : TarvelLoadElementOf(localName);
+    // The document's root element stands for the target whatever its name
+    // (a journal file's root is "Transaction"); below it, unknown elements
+    // make nothing.
+    if (element == TarvelLoadElement::Unknown && _depth + 1 != 1)
+        return _push(nullptr) ? 1 : cStopParse;
+
+    // The element's "Id": the first attribute of that name, when it reads.
+    int id = 0;
+    if (_transaction && TarvelLoadElementIsNode(element))
+    {
+        for (int i = 0, count = attributes.GetLength(); i < count; ++i)
+        {
+            const char* attributeUri = attributes.GetURI(i);
+            if ((attributeUri && *attributeUri) || std::strcmp(attributes.GetLocalName(i), cIdAttribute) != 0)
+                continue;
+            if (!ReadDecimal(attributes.GetValue(i), id))
+                id = 0;
+            break;
+        }
+    }
+    TarvelNode* found = nullptr;
+    _idUnheld = 0;
+    if (id < 0)
+    {
+        TarvelNode* doomed = id == INT_MIN ? nullptr : _lookUp(-id);
+        // A node of another class is not the one meant; a node on the stack
+        // (or above one) must outlive the elements still open.
+        if (doomed && TarvelLoadElementMatches(element, doomed) && !_isOnStack(doomed))
+            doomed->Delete();
+        return _push(nullptr) ? 0 : cStopParse;
+    }
+    if (id > 0)
+    {
+        found = _lookUp(id, &_idUnheld);
+        if (found && !TarvelLoadElementMatches(element, found))
+        {
+            if (_depth + 1 != 1)
+                return _push(nullptr) ? 1 : cStopParse;
+            found = nullptr;
+        }
+    }
+
+    TarvelNode* father = _stack[_depth];
+    if (_depth + 1 == 1)
+    {
+        // The document's root element stands for the target (entry 1 stays).
+        TarvelNode* node = found ? found : _stack[1];
+        ++_depth;
+        if (!node)
+            return 1;
+        if (found)
+            _clearState(node, attributes);
+        _applyAttributes(node, id, attributes, 0, node == _loadTarget());
+        return 0;
+    }
+
+    TarvelNode* node = found;
+    if (!node)
+    {
+        switch (element)
+        {
+        case TarvelLoadElement::Value:
+            node = father;
+            break;
+        case TarvelLoadElement::Data:
+            _readBlock(father, attributes);
+            break;
+        default:
+            node = TarvelLoadCreateNode(element, father);
+            break;
+        }
+    }
+    if (!_push(node))
+        return cStopParse;
+    if (!node)
+        return 1;
+    if (found)
+        _clearState(node, attributes);
+    _applyAttributes(node, id, attributes, element == TarvelLoadElement::Value, node == _loadTarget());
+    return 0;
+}
+
+void TarvelXMLHandler::_clearState(TarvelNode* node, const QelISAXAttributes& attributes)
+{
+    const int count = attributes.GetLength();
+    for (const char* name : cClearedAttributes)
+    {
+        int carried = 0;
+        for (int i = 0; i < count && !carried; ++i)
+            carried = std::strcmp(attributes.GetLocalName(i), name) == 0;
+        if (carried)
+            continue;
+        _name = name;
+        _value = "";
+        node->GetFromStream(_name, _value);
+    }
+    // Values and property bits are only ever added by reading: the element
+    // gives them all again.
+    if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
+        metric->RemoveAllValues();
+    if (TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node))
+        object->ResetProperty();
+}
+
+int TarvelXMLHandler::_mayTakeId(TarvelNode* node, int id)
+{
+    TarvelNode* holder = nullptr;
+    if (!_transaction || _transaction->SearchOneNodeId(id, holder, 0) != QEL_S_OK || !holder || holder == node)
+        return 1;
+    // Taking the id of another real node would delete that node.
+    if (!holder->IsDummy())
+        return 0;
+    // The placeholder is deleted once it hands its children over; a subtree
+    // holding node cannot go under node, so it leaves first.
+    if (TarvelBasicNode* child = ChildTowards(node, holder))
+        Rehome(child, _loadTarget(), _transaction);
+    return !IsInSubtree(node, holder);
+}
+
+void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, const QelISAXAttributes& attributes, int isValue,
+                                        int isTarget)
+{
+    const int count = attributes.GetLength();
+    int idSeen = 0;
+    if (isValue)
+    {
+        // A value element without "value" stands for an empty position.
+        int hasValue = 0;
+        for (int i = 0; i < count && !hasValue; ++i)
+            hasValue = std::strcmp(attributes.GetLocalName(i), cValueAttribute) == 0;
+        if (!hasValue)
+        {
+            _name = cValueAttribute;
+            _value = "";
+            node->GetFromStream(_name, _value);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const char* attributeUri = attributes.GetURI(i);
+        if (attributeUri && *attributeUri)
+            continue;
+        const char* name = attributes.GetLocalName(i);
+        const char* value = attributes.GetValue(i);
+        if (std::strcmp(name, cIdAttribute) == 0)
+        {
+            // Only the id the element was looked up by, in its plain form,
+            // and only when taking it destroys no other node.
+            // An id that nothing held when the element began stays free
+            // until an attribute is applied.
+            if (idSeen++ || id < 1 || (!(i == 0 && _idUnheld) && !_mayTakeId(node, id)))
+                continue;
+            char text[16];
+            _name = cIdAttribute;
+            _value.BuildFromUTF8(text, FormatId(id, text));
+            node->GetFromStream(_name, _value);
+            // A node whose read id is the one it was created with holds it
+            // too (reading skips an id equal to the node's own).
+            int own = 0;
+            if (_transaction && node->GetInstanceId(own) == QEL_S_OK && own == id)
+                _transaction->ReplaceOneNodeId(id, node);
+            continue;
+        }
+        // The target is never moved by its own load.
+        if (isTarget && (std::strcmp(name, cCreateAttribute) == 0 || std::strcmp(name, cChangeSetAttribute) == 0))
+            continue;
+        _value.BuildFromUTF8(value, static_cast<int>(std::strlen(value)));
+        if (const QelUnicodeString* known = KnownName(name))
+        {
+            node->GetFromStream(*known, _value);
+            continue;
+        }
+        _name.BuildFromUTF8(name, static_cast<int>(std::strlen(name)));
+        node->GetFromStream(_name, _value);
+    }
+}
+
+void TarvelXMLHandler::_readBlock(TarvelNode* father, const QelISAXAttributes& attributes)
+{
+    if (!father || _blockLevel >= cMaxBlockNesting)
+        return;
+    int encoding = 0;
+    const char* encoded = nullptr;
+    for (int i = 0, count = attributes.GetLength(); i < count; ++i)
+    {
+        const char* name = attributes.GetLocalName(i);
+        if (std::strcmp(name, cEncodingAttribute) == 0)
+        {
+            if (!ReadDecimal(attributes.GetValue(i), encoding))
+                encoding = 0;
+        }
+        else if (std::strcmp(name, cValueAttribute) == 0)
+            encoded = attributes.GetValue(i);
+    }
+    if (!encoded)
+        return;
+    QelUnicodeString text;
+    text.BuildFromUTF8(encoded, static_cast<int>(std::strlen(encoded)));
+    if (TarvelStreamBuffer::DecodeStream(encoding, text) != 0)
+        return;
+    // Blocks inside blocks share one budget, so that nesting cannot multiply
+    // what one block may inflate to.
+    const unsigned long bytes = text.UTF8().size();
+    if (bytes > QelSysUncompressLimit || _blockBytes > QelSysUncompressLimit - bytes)
+        return;
+    TarvelXMLHandler* nested = new (std::nothrow) TarvelXMLHandler();
+    if (!nested)
+        return;
+    nested->_enclosing = this;
+    nested->_blockLevel = _blockLevel + 1;
+    nested->_depthBase = _depthBase + _depth;
+    nested->_blockBytes = _blockBytes + bytes;
+    nested->ParseStream(cSourceInMemory | cRootIsChild, text, QelUnicodeString("TarvelMemoryNodeReader"), father);
+    nested->Release();
+}
+
+int TarvelXMLHandler::EndElement(const char*, const char*, const char*)
+{
+    if (_depth > 0)
+        --_depth;
+    return 0;
+}
+
+int TarvelXMLHandler::Characters(const char*, int)
+{
+    return 0;
+}
+
+int TarvelXMLHandler::IgnorableWhitespace(const char*, int)
+{
+    return 0;
+}
+
+// ---- Error callbacks ------------------------------------------------------------------
+
+int TarvelXMLHandler::Warning(const QelSAXParseError&)
+{
+    return 0;
+}
+
+int TarvelXMLHandler::Error(const QelSAXParseError&)
+{
+    return 0;
+}
+
+int TarvelXMLHandler::FatalError(const QelSAXParseError&)
+{
+    return 0;
+}

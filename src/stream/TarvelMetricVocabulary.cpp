@@ -1,0 +1,359 @@
+// Report vocabulary of the valued classes: basic metric, metric, option,
+// attribute, enumeration and class attribute.
+//
+// A metric with one value carries it as a "value" attribute (its text form).
+// A metric with several values is written in the children form: its values
+// come first, as one "value" element each in XML, or as "value" (and, for
+// nls_string, "local") arrays in JSON. The form of the values follows the
+// metric's kind; a position that holds nothing is a "value" element without
+// attributes in XML and null in a JSON array, so that the positions keep
+// their places when the report is read back.
+
+#include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelAttribute.h>
+#include <TarvelModel/TarvelBasicMetric.h>
+#include <TarvelModel/TarvelClassAttribute.h>
+#include <TarvelModel/TarvelEnum.h>
+#include <TarvelModel/TarvelMetric.h>
+#include <TarvelModel/TarvelOption.h>
+#include <TarvelModel/TarvelStreamBuffer.h>
+#include <TarvelModel/TarvelValue.h>
+
+#include "TarvelVocabulary.h"
+
+#include <climits>
+
+using namespace TarvelVocabulary;
+
+namespace
+{
+
+const QelUnicodeString cBasicElement("Basic");
+const QelUnicodeString cIsSetAttribute("isSet");
+const QelUnicodeString cDefaultAttribute("default");
+const QelUnicodeString cAliasAttribute("alias");
+const QelUnicodeString cTrue("T");
+
+const int cBooleanKind = 1;
+const int cIntegerKind = 2;
+const int cFloatKind = 4;
+const int cObjectKind = 512;
+const int cNlsStringKind = 1024;
+const int cNodeKind = 2048;
+
+// Kinds whose values the report holds (object values are child nodes).
+int HasValueForm(int kind)
+{
+    return kind != cObjectKind;
+}
+
+// Writes one value in the typed form of the metric's kind: as the "value"
+// attribute of the open element (asAttribute nonzero) or as one item of an
+// open list. Booleans, integers and floats keep their type; every other kind,
+// and a value whose own kind is not the metric's, is written as its text. A
+// position holding nothing writes no attribute, or a null item.
+int PutOneValue(TarvelStreamBuffer& writer, const TarvelValue& value, int kind, int asAttribute)
+{
+    const int own = value.GetValueType();
+    if (own == 0)
+        return asAttribute ? 0 : writer.AddOneNullValue();
+    if (own == kind)
+    {
+        if (kind == cBooleanKind)
+        {
+            unsigned char flag = 0;
+            value.GetValue(flag);
+            return asAttribute ? writer.AddAttribute(cValueAttribute, flag) : writer.AddOneValue(flag);
+        }
+        if (kind == cIntegerKind)
+        {
+            int number = 0;
+            value.GetValue(number);
+            return asAttribute ? writer.AddAttribute(cValueAttribute, number) : writer.AddOneValue(number);
+        }
+        if (kind == cFloatKind)
+        {
+            double number = 0.0;
+            value.GetValue(number);
+            return asAttribute ? writer.AddAttribute(cValueAttribute, number) : writer.AddOneValue(number);
+        }
+    }
+    const QelUnicodeString text = value.ToString();
+    return asAttribute ? writer.AddAttribute(cValueAttribute, text) : writer.AddOneValue(text);
+}
+
+// The national-language text of an nls_string value; empty for any other.
+QelUnicodeString LocalText(const TarvelValue& value)
+{
+    QelUnicodeString text;
+    value.GetNlsValue(text);
+    return text;
+}
+
+// "local" after the "value" of one value, when its text is not empty.
+int PutLocalAttribute(TarvelStreamBuffer& writer, const TarvelValue& value, int kind)
+{
+    if (kind != cNlsStringKind)
+        return 0;
+    const QelUnicodeString text = LocalText(value);
+    return text.IsNull() ? 0 : writer.AddAttribute(cLocalAttribute, text);
+}
+
+} // namespace
+
+// ---- TarvelBasicMetric ----------------------------------------------------------
+
+int TarvelBasicMetric::IsValidForPutToStream(int filter) const
+{
+    if ((filter & cFilterSetMetrics) && !IsValueSet())
+        return 0;
+    const int mode = TarvelBasicNode::IsValidForPutToStream(filter);
+    // Several values are written as content of the element.
+    if (mode != 0 && IsValueSet() && _count > 1)
+        return 2;
+    return mode;
+}
+
+int TarvelBasicMetric::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cBasicElement;
+    return TarvelBasicMetric::IsValidForPutToStream(filter);
+}
+
+int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
+{
+    int result = TarvelNode::PutAttributeToStream(writer, filter);
+    const int kind = _getValueType();
+    result += writer.AddAttribute(cTypeAttribute, TarvelBasicNode::GetValueTypeName(kind));
+    result += writer.AddAttribute(cIsSetAttribute, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
+    if (IsValueSet() && _count == 1)
+    {
+        result += writer.AddAttribute(cValueAttribute, _values[0].ToString());
+        result += PutLocalAttribute(writer, _values[0], kind);
+    }
+    return result;
+}
+
+int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
+{
+    if (!_values)
+        return 1;
+    const int kind = _getValueType();
+    if (!_holdsValues() || !HasValueForm(kind))
+        return 0;
+    if (_count == 1)
+        return PutOneValue(writer, _values[0], kind, 1) + PutLocalAttribute(writer, _values[0], kind);
+
+    int result = writer.StartMultiValue(cValueAttribute);
+    if (result == -1)
+    {
+        // No list form: one empty "value" element per position.
+        result = 0;
+        for (int i = 0; i < _count; ++i)
+        {
+            result += writer.OpenNode(cValueAttribute);
+            result += PutOneValue(writer, _values[i], kind, 1);
+            result += PutLocalAttribute(writer, _values[i], kind);
+            result += writer.CloseNode();
+        }
+        return result;
+    }
+    for (int i = 0; i < _count; ++i)
+        result += PutOneValue(writer, _values[i], kind, 0);
+    result += writer.CloseMultiValue(cValueAttribute);
+    if (kind == cNlsStringKind)
+    {
+        // Every position has its item, empty texts included.
+        result += writer.StartMultiValue(cLocalAttribute);
+        for (int i = 0; i < _count; ++i)
+        {
+            if (_values[i].GetValueType() == 0)
+                result += writer.AddOneNullValue();
+            else
+                result += writer.AddOneValue(LocalText(_values[i]));
+        }
+        result += writer.CloseMultiValue(cLocalAttribute);
+    }
+    return result;
+}
+
+int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
+{
+    if (name == cIsSetAttribute)
+    {
+        _setValueSetFlag(value == cTrue);
+        return 0;
+    }
+    if (name == cTypeAttribute)
+    {
+        // The kind is replaced as read, without the kind rule of the setters.
+        int word = static_cast<int>(_statusWord());
+        _getTypeTagFromType(value, word);
+        _statusWord() = static_cast<unsigned int>(word);
+        return 0;
+    }
+    if (name != cValueAttribute)
+        return TarvelNode::GetFromStream(name, value);
+
+    // Each "value" adds one position, so that the values come back in
+    // document order. A text that the kind cannot take leaves the position
+    // empty (never a half-read value); the empty text is how an empty
+    // position comes back (a "value" element without its attribute), so
+    // it answers 0.
+    if (_count == INT_MAX)
+        return 1;
+    if (_count >= _capacity && _addValue(_count + 1 - _capacity) != QEL_S_OK)
+        return 1;
+    TarvelValue& added = _values[_count];
+    ++_count;
+    _setValueSetFlag(1);
+    const int kind = _getValueType();
+    if (kind == cNodeKind)
+    {
+        TarvelNode* node = ResolveReference(*this, value);
+        if (!node)
+            return value.IsNull() ? 0 : 1;
+        added.SetValue(node);
+        node->AddOneObjectUsage(this);
+        return 0;
+    }
+    if (added.SetValueFromString(kind, value) >= 0)
+        return 0;
+    added.UnSetValue();
+    return value.IsNull() ? 0 : 1;
+}
+
+// ---- TarvelMetric ---------------------------------------------------------------
+
+int TarvelMetric::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cMetricTag;
+    return TarvelBasicMetric::IsValidForPutToStream(filter);
+}
+
+int TarvelMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
+{
+    int result = TarvelBasicMetric::PutAttributeToStream(writer, filter);
+    if (!_nlsLabel.IsNull())
+        result += writer.AddAttribute(cNlsAttribute, _nlsLabel);
+    return result;
+}
+
+int TarvelMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
+{
+    if (name == cNlsAttribute)
+    {
+        _nlsLabel = value;
+        return 0;
+    }
+    return TarvelBasicMetric::GetFromStream(name, value);
+}
+
+// ---- TarvelOption ---------------------------------------------------------------
+
+int TarvelOption::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cOptionTag;
+    return TarvelBasicMetric::IsValidForPutToStream(filter);
+}
+
+int TarvelOption::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
+{
+    int result = TarvelMetric::PutAttributeToStream(writer, filter);
+    if (!_defaultValue.IsNull())
+        result += writer.AddAttribute(cDefaultAttribute, _defaultValue);
+    if (!_filteringTag.IsNull())
+        result += writer.AddAttribute(cFilteringAttribute, _filteringTag);
+    return result;
+}
+
+int TarvelOption::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
+{
+    if (name == cDefaultAttribute)
+    {
+        _defaultValue = value;
+        return 0;
+    }
+    if (name == cFilteringAttribute)
+    {
+        _filteringTag = value;
+        return 0;
+    }
+    return TarvelMetric::GetFromStream(name, value);
+}
+
+// ---- TarvelAttribute ------------------------------------------------------------
+
+int TarvelAttribute::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cAttributeTag;
+    if (!(filter & cFilterAttributes))
+        return 0;
+    return TarvelBasicMetric::IsValidForPutToStream(filter);
+}
+
+int TarvelAttribute::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
+{
+    int result = TarvelBasicMetric::PutAttributeToStream(writer, filter);
+    if ((filter & cFilterClasses) && _attributeClass)
+        result += PutReference(writer, cClassAttribute, *_attributeClass);
+    return result;
+}
+
+int TarvelAttribute::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
+{
+    if (name == cClassAttribute)
+    {
+        // Any node: the class attribute may not be read yet (a placeholder).
+        _linkAttributeClass(ResolveReference(*this, value));
+        _registerTransactionEvent(DataModificationEvent);
+        return 0;
+    }
+    return TarvelBasicMetric::GetFromStream(name, value);
+}
+
+// ---- TarvelEnum -----------------------------------------------------------------
+
+int TarvelEnum::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cEnumTag;
+    if (!(filter & cFilterAttributes))
+        return 0;
+    return TarvelBasicMetric::IsValidForPutToStream(filter);
+}
+
+// ---- TarvelClassAttribute -------------------------------------------------------
+
+int TarvelClassAttribute::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
+{
+    elementName = cClassAttributeTag;
+    if (!(filter & cFilterClasses))
+        return 0;
+    return TarvelBasicNode::IsValidForPutToStream(filter);
+}
+
+int TarvelClassAttribute::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
+{
+    int result = TarvelNode::PutAttributeToStream(writer, filter);
+    result += writer.AddAttribute(cTypeAttribute, TarvelBasicNode::GetValueTypeName(GetValueType()));
+    if (!_alias.IsNull())
+        result += writer.AddAttribute(cAliasAttribute, _alias);
+    return result;
+}
+
+int TarvelClassAttribute::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
+{
+    if (name == cTypeAttribute)
+    {
+        int word = static_cast<int>(_statusWord());
+        _getTypeTagFromType(value, word);
+        _statusWord() = static_cast<unsigned int>(word);
+        return 0;
+    }
+    if (name == cAliasAttribute)
+    {
+        _alias = value;
+        return 0;
+    }
+    return TarvelNode::GetFromStream(name, value);
+}

@@ -1,0 +1,62 @@
+#include "TarvelVocabulary.h"
+
+#include <TarvelModel/TarvelBasicNode.h>
+#include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/TarvelStreamBuffer.h>
+#include <TarvelModel/TarvelTransaction.h>
+
+namespace TarvelVocabulary
+{
+
+const QelUnicodeString cTypeAttribute("type");
+const QelUnicodeString cClassAttribute("class");
+const QelUnicodeString cValueAttribute("value");
+const QelUnicodeString cLocalAttribute("local");
+const QelUnicodeString cNlsAttribute("nls");
+const QelUnicodeString cFilteringAttribute("filtering");
+const QelUnicodeString cStatusAttribute("status");
+
+int ReadDecimal(const QelUnicodeString& text, int& number)
+{
+    int n = 0;
+    if (!text.ConvertToNum(&n, "%d"))
+        return 0;
+    number = n;
+    return 1;
+}
+
+TarvelNode* ResolveReference(const TarvelBasicNode& node, const QelUnicodeString& text)
+{
+    int id = 0;
+    if (!ReadDecimal(text, id))
+        return nullptr;
+    TarvelTransaction* transaction = node.GetCurrentTransaction();
+    if (!transaction)
+        return nullptr;
+    TarvelNode* target = nullptr;
+    // Ids outside 1 to INT_MAX - 1 and a missing id table give no node.
+    transaction->SearchOneNodeId(id, target, 1);
+    return target;
+}
+
+int PutReference(TarvelStreamBuffer& writer, const QelUnicodeString& name, const TarvelNode& target)
+{
+    int id = 0;
+    target.GetInstanceId(id);
+    QelUnicodeString text;
+    text.BuildFromNum(id, "%d");
+    return writer.AddAttribute(name, text);
+}
+
+int StatusFromName(const QelUnicodeString& name)
+{
+    static const char* const names[4] = {"Succeeded", "Warning", "Error", "Abort"};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (name.UTF8() == names[i])
+            return 1 << i;
+    }
+    return 0;
+}
+
+} // namespace TarvelVocabulary
