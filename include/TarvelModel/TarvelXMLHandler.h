@@ -45,6 +45,9 @@ public:
     static constexpr int cMaxBlockNesting = 16;
     // Entries of a new node stack; it doubles when full.
     static constexpr int cInitialStackCapacity = 100;
+    // Steps up the tree that one load may spend checking that its deletions
+    // spare the open elements' nodes; past it, deletions are refused.
+    static constexpr unsigned long cDeletionCheckBudget = 64ul * 1024ul * 1024ul;
 
     TarvelXMLHandler();
 
@@ -102,8 +105,8 @@ private:
     // The target of the whole load (the outermost handler's).
     TarvelNode* _loadTarget() const;
     // 1 when deleting node would destroy a node on the stack of this handler
-    // or of an enclosing one.
-    int _isOnStack(const TarvelBasicNode* node) const;
+    // or of an enclosing one (or when the load's checking budget is spent).
+    int _isOnStack(const TarvelBasicNode* node);
     // Clears what an element of node's class carries, before a node found by
     // id takes the element's attributes.
     void _clearState(TarvelNode* node, const QelISAXAttributes& attributes);
@@ -139,6 +142,8 @@ private:
     int _ownsIdTable;
     // No node held the current element's id when the element began.
     int _idUnheld;
+    // Steps spent by _isOnStack (the outermost handler's count serves).
+    unsigned long _checkSteps;
     QelUnicodeString _name;
     QelUnicodeString _value;
 };

@@ -159,7 +159,7 @@ void Rehome(TarvelBasicNode* child, TarvelNode* target, TarvelBasicNode* top)
 
 TarvelXMLHandler::TarvelXMLHandler()
     : _depth(0), _capacity(0), _options(1), _stack(nullptr), _transaction(nullptr), _target(nullptr),
-      _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0)
+      _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0), _checkSteps(0)
 {
 }
 
@@ -365,10 +365,23 @@ TarvelNode* TarvelXMLHandler::_loadTarget() const
     return outermost->_target;
 }
 
-int TarvelXMLHandler::_isOnStack(const TarvelBasicNode* node) const
+int TarvelXMLHandler::_isOnStack(const TarvelBasicNode* node)
 {
+    TarvelXMLHandler* outermost = this;
+    while (outermost->_enclosing)
+        outermost = outermost->_enclosing;
+    // Each step up the tree is counted against the load's budget; once it
+    // is spent every node counts as on the stack, so that a crafted document
+    // cannot make the checks of its deletions cost quadratic time.
+    unsigned long& steps = outermost->_checkSteps;
+    auto above = [&steps, node](const TarvelBasicNode* from, const TarvelBasicNode* stop) {
+        for (const TarvelBasicNode* n = from; n && n != stop; n = n->GetAllFather())
+            if (n == node || ++steps > cDeletionCheckBudget)
+                return 1;
+        return 0;
+    };
     // The target is entry 1 even before the root element opens.
-    if (IsInSubtree(_loadTarget(), node))
+    if (steps > cDeletionCheckBudget || above(outermost->_target, nullptr))
         return 1;
     for (const TarvelXMLHandler* handler = this; handler; handler = handler->_enclosing)
     {
@@ -386,10 +399,8 @@ int TarvelXMLHandler::_isOnStack(const TarvelBasicNode* node) const
                 continue;
             while (d >= 1 && !handler->_stack[d])
                 --d;
-            const TarvelBasicNode* lower = d >= 1 ? handler->_stack[d] : nullptr;
-            for (const TarvelBasicNode* n = entry; n && n != lower; n = n->GetAllFather())
-                if (n == node)
-                    return 1;
+            if (above(entry, d >= 1 ? handler->_stack[d] : nullptr))
+                return 1;
         }
     }
     return 0;

@@ -6,8 +6,6 @@
 
 #include <zlib.h>
 
-#include <chrono>
-
 using namespace loadtest;
 
 namespace
@@ -158,15 +156,36 @@ TEST_F(LoadBadInput, IdsOfNodesOfAnotherClassAreSkipped)
 TEST_F(LoadBadInput, HugeAttributeValueLoadsInLinearTime)
 {
     const std::string name(32 * 1024 * 1024, 'n');
-    const auto start = std::chrono::steady_clock::now();
+    // Re-scanning the value from its start with every chunk would take
+    // minutes (the test's time limit); reads that grow keep it linear.
     EXPECT_EQ(0, Load(Doc("<Node><Object Name=\"" + name + "\"/><Object Name=\"After\"/></Node>")));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     TarvelBasicNode* first = root->ScanChildren(nullptr);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(static_cast<int>(name.size()), first->GetName().GetLengthInByte());
     EXPECT_NE(nullptr, Find(root, "After"));
-    // Quadratic re-scanning of the value would take minutes.
-    EXPECT_LT(seconds, 60.0);
+}
+
+TEST_F(LoadBadInput, DeletionsRefusedDeepInAChainCostBoundedWork)
+{
+    // Each deletion names the top node of an open chain: it is refused,
+    // and checking it walks the whole chain; past the load's budget the
+    // checks stop walking (without it this document takes minutes).
+    const int depth = 200000, deletions = 20000;
+    std::string text = "<Node>";
+    for (int i = 0; i < depth; ++i)
+        text += "<Node Id=\"" + std::to_string(i + 2) + "\">";
+    const std::string doomed = "<Node Id=\"-2\"/>";
+    for (int i = 0; i < deletions; ++i)
+        text += doomed;
+    for (int i = 0; i < depth; ++i)
+        text += "</Node>";
+    text += "</Node>";
+    EXPECT_EQ(0, Load(text));
+    int count = 0, deepest = 0;
+    for (TarvelBasicNode* n = root->ScanTree(nullptr, count); n; n = root->ScanTree(n, count))
+        deepest = count > deepest ? count : deepest;
+    EXPECT_EQ(depth, deepest);
+    root->RemoveAllChildren();
 }
 
 TEST_F(LoadBadInput, MillionNestedElementsLoadAndDeeperDocumentsFail)
