@@ -73,6 +73,11 @@ private:
     int _appendNumber(TarvelStreamPieces& pieces, double value);
     // "]" (and CR with cLineBreaks); a separator is pending afterwards.
     int _closeArray();
+    // end ("}" or "]"), then CR with cLineBreaks; a separator is pending
+    // afterwards.
+    int _closeWith(const QelUnicodeString& end);
+    // A member whose value is a string: length bytes of valid UTF-8.
+    int _addStringMember(const QelUnicodeString& name, const char* value, std::size_t length);
 
     // A member or value has been written at this level: the next one
     // follows a ",".

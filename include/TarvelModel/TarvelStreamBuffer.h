@@ -203,6 +203,16 @@ protected:
         }
         return _makeRoom(characters, place);
     }
+    // The place at the end of the held text when pieces of text whose most
+    // bytes add up to bound, the most of one piece being largest, can all
+    // be written there in one pass (as _appendPieces judges: none of them
+    // would flush or grow the storage); else null, and the caller appends
+    // its pieces with _appendPieces. What is written is recorded with
+    // _commitText.
+    char* _placeFor(unsigned long long bound, unsigned long long largest)
+    {
+        return UsedLength + bound + 4 * largest + 4 < Capacity ? Storage + UsedLength : nullptr;
+    }
     // Records byteLength bytes written at the place of _reserveText and
     // puts the zero byte after them.
     void _commitText(unsigned int byteLength)

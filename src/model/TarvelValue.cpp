@@ -7,6 +7,8 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "TarvelStreamText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -657,11 +659,16 @@ QelUnicodeString TarvelValue::ToString() const
         text = _storage.number ? TarvelStreamBuffer::usXmlTrueTag : TarvelStreamBuffer::usXmlFalseTag;
         break;
     case kInteger:
-        text.BuildFromNum(_storage.number, "%d");
-        break;
     case kFloat:
-        text.BuildFromNum(_storage.real, "%g");
+    {
+        // The "%d" and "%g" texts, formatted without printf (and so without
+        // a locale switch or a format string): saving writes one per value.
+        char digits[TarvelStreamText::cNumberRoom];
+        const unsigned int length = _type == kInteger ? TarvelStreamText::FormatInt(_storage.number, digits)
+                                                      : TarvelStreamText::FormatDouble(_storage.real, digits);
+        text.BuildFromUTF8(digits, static_cast<int>(length));
         break;
+    }
     case kString:
     case kFileName:
     case kFolderPath:

@@ -8,6 +8,7 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/QelString.h>
 
+#include <cstddef>
 #include <string>
 
 namespace
@@ -73,8 +74,27 @@ const QelUnicodeString TarvelBasicNode::cNodeTag("Node");
 
 QelUnicodeString TarvelBasicNode::GetValueTypeName(int code)
 {
+    // Every saved metric asks for its kind name: the texts are made once
+    // (on first use, so that no constant of another unit is needed) and
+    // copied from then on.
+    static const struct TarvelKindTexts
+    {
+        QelUnicodeString Texts[sizeof kKindNames / sizeof kKindNames[0]];
+        QelUnicodeString Default{"string"};
+        TarvelKindTexts()
+        {
+            for (std::size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i)
+                Texts[i] = QelUnicodeString(kKindNames[i].name);
+        }
+    } kinds;
     const char* name = KindName(code);
-    return QelUnicodeString(name ? name : "string");
+    if (!name)
+        return kinds.Default;
+    const unsigned int kind = static_cast<unsigned int>(code) & kKindMask;
+    int index = 0;
+    while ((1u << index) != kind)
+        ++index;
+    return kinds.Texts[index];
 }
 
 long TarvelBasicNode::_setValueType(int code, int& word)

@@ -150,7 +150,8 @@ public:
             }
             Sum += Writer.CloseChildren();
             Sum += Writer.CloseNode(Frames[top].ElementName);
-            Frames[top] = Frame();
+            // The frame is left as it is: the next push overwrites every
+            // field, and its name keeps its room for the next element.
             --Count;
         }
     }

@@ -2,8 +2,10 @@
 
 #include <TarvelModel/QelString.h>
 
+#include "QelUtf8.h"
 #include "TarvelStreamText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -57,7 +59,7 @@ int TarvelJsonStream::_transformUnicodeStringInJsonString(const QelUnicodeString
     return 0;
 }
 
-void TarvelJsonStream::_separate(TarvelStreamPieces& pieces, int pending)
+inline void TarvelJsonStream::_separate(TarvelStreamPieces& pieces, int pending)
 {
     // The flag changes before anything is appended, so it is up to date even
     // when an append is refused.
@@ -66,23 +68,42 @@ void TarvelJsonStream::_separate(TarvelStreamPieces& pieces, int pending)
     SeparatorPending = pending;
 }
 
-void TarvelJsonStream::_addString(TarvelStreamPieces& pieces, const QelUnicodeString& text)
+inline void TarvelJsonStream::_addString(TarvelStreamPieces& pieces, const QelUnicodeString& text)
 {
     pieces.Add(usQuotationMark).Add(text, cJsonStringForm).Add(usQuotationMark);
 }
 
-void TarvelJsonStream::_startMember(TarvelStreamPieces& pieces, const QelUnicodeString& name, int pending)
+inline void TarvelJsonStream::_startMember(TarvelStreamPieces& pieces, const QelUnicodeString& name, int pending)
 {
     _separate(pieces, pending);
     _addString(pieces, name);
     pieces.Add(usJsonNameSeparator);
 }
 
-void TarvelJsonStream::_addLineBreak(TarvelStreamPieces& pieces)
+inline void TarvelJsonStream::_addLineBreak(TarvelStreamPieces& pieces)
 {
     if ((GetBufferOptions() & cLineBreaks) != 0)
         pieces.Add(usCarriageReturn);
 }
+
+namespace
+{
+
+// What _startMember appends, written directly at out: the separator when
+// one is pending, the name as a JSON string and ":"; the flag then becomes
+// pending. out has room for the most these pieces can take.
+inline char* PutMember(char* out, const std::string& name, int& separatorPending, int pending)
+{
+    if (separatorPending != 0)
+        out = PutAsIs(out, TarvelStreamBuffer::usJsonValueSeparator);
+    separatorPending = pending;
+    out = PutAsIs(out, TarvelStreamBuffer::usQuotationMark);
+    out = PutText<cJsonStringForm>(out, name.data(), name.size());
+    out = PutAsIs(out, TarvelStreamBuffer::usQuotationMark);
+    return PutAsIs(out, TarvelStreamBuffer::usJsonNameSeparator);
+}
+
+} // namespace
 
 int TarvelJsonStream::_appendNumber(TarvelStreamPieces& pieces, double value)
 {
@@ -115,9 +136,23 @@ int TarvelJsonStream::AddEpilog()
 int TarvelJsonStream::OpenNode(const QelUnicodeString& elementName)
 {
     // Nothing is pending inside the new object; its "class" member sets the flag.
-    TarvelStreamPieces pieces;
-    _separate(pieces, 0);
-    int r = _appendPieces(pieces.Add(usJsonBeginObject));
+    int r;
+    if (char* const place = _placeFor(2 * cNumberRoom, cNumberRoom))
+    {
+        char* out = place;
+        if (SeparatorPending != 0)
+            out = PutAsIs(out, usJsonValueSeparator);
+        SeparatorPending = 0;
+        out = PutAsIs(out, usJsonBeginObject);
+        _commitText(static_cast<unsigned int>(out - place));
+        r = 0;
+    }
+    else
+    {
+        TarvelStreamPieces pieces;
+        _separate(pieces, 0);
+        r = _appendPieces(pieces.Add(usJsonBeginObject));
+    }
     if (r == 0)
         r = AddAttribute(usClassName, elementName);
     return r;
@@ -125,6 +160,22 @@ int TarvelJsonStream::OpenNode(const QelUnicodeString& elementName)
 
 int TarvelJsonStream::StartChildren()
 {
+    if (char* const place = _placeFor(8 * cNumberRoom, cNumberRoom))
+    {
+        char* out = place;
+        if (SeparatorPending != 0)
+            out = PutAsIs(out, usJsonValueSeparator);
+        SeparatorPending = 0;
+        out = PutAsIs(out, usQuotationMark);
+        out = PutAsIs(out, usChildListName);
+        out = PutAsIs(out, usQuotationMark);
+        out = PutAsIs(out, usJsonNameSeparator);
+        if ((GetBufferOptions() & cLineBreaks) != 0)
+            out = PutAsIs(out, usCarriageReturn);
+        out = PutAsIs(out, usJsonBeginArray);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     _separate(pieces, 0);
     pieces.Add(usQuotationMark).Add(usChildListName).Add(usQuotationMark).Add(usJsonNameSeparator);
@@ -132,13 +183,26 @@ int TarvelJsonStream::StartChildren()
     return _appendPieces(pieces.Add(usJsonBeginArray));
 }
 
-int TarvelJsonStream::_closeArray()
+int TarvelJsonStream::_closeWith(const QelUnicodeString& end)
 {
     SeparatorPending = 1;
+    if (char* const place = _placeFor(2 * cNumberRoom, cNumberRoom))
+    {
+        char* out = PutAsIs(place, end);
+        if ((GetBufferOptions() & cLineBreaks) != 0)
+            out = PutAsIs(out, usCarriageReturn);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
-    pieces.Add(usJsonEndArray);
+    pieces.Add(end);
     _addLineBreak(pieces);
     return _appendPieces(pieces);
+}
+
+int TarvelJsonStream::_closeArray()
+{
+    return _closeWith(usJsonEndArray);
 }
 
 int TarvelJsonStream::CloseChildren()
@@ -148,21 +212,33 @@ int TarvelJsonStream::CloseChildren()
 
 int TarvelJsonStream::CloseNode()
 {
-    SeparatorPending = 1;
-    TarvelStreamPieces pieces;
-    pieces.Add(usJsonEndObject);
-    _addLineBreak(pieces);
-    return _appendPieces(pieces);
+    return _closeWith(usJsonEndObject);
 }
 
 int TarvelJsonStream::CloseNode(const QelUnicodeString&)
 {
     SeparatorPending = 1;
+    if (char* const place = _placeFor(cNumberRoom, cNumberRoom))
+    {
+        _commitText(static_cast<unsigned int>(PutAsIs(place, usJsonEndObject) - place));
+        return 0;
+    }
     return AddStringInBuffer(usJsonEndObject);
 }
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, unsigned char value)
 {
+    // With room for the most the pieces can take, they are written directly
+    // (what _appendPieces would write in one pass); else appended as pieces.
+    const std::string& nameBytes = name.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    if (char* const place = _placeFor(nameMost + 5 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
+    {
+        char* out = PutMember(place, nameBytes, SeparatorPending, 1);
+        out = PutAsIs(out, value != 0 ? usJsonTrueTag : usJsonFalseTag);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     _startMember(pieces, name, 1);
     return _appendPieces(pieces.Add(value != 0 ? usJsonTrueTag : usJsonFalseTag));
@@ -170,6 +246,15 @@ int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, unsigned char v
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, int value)
 {
+    const std::string& nameBytes = name.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    if (char* const place = _placeFor(nameMost + 5 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
+    {
+        char* out = PutMember(place, nameBytes, SeparatorPending, 1);
+        out += FormatInt(value, out);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     _startMember(pieces, name, 1);
     return _appendNumber(pieces, value);
@@ -184,14 +269,37 @@ int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, double value)
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, const QelString& value)
 {
-    return AddAttribute(name, QelUnicodeString(value));
+    // Valid UTF-8 (every OID) is the text as it is: written without a copy.
+    const char* const bytes = value.CastToCharPtr();
+    const std::size_t length = static_cast<std::size_t>(value.GetLengthInChar());
+    if (bytes == nullptr || QelUtf8ValidPrefix(bytes, length) != length)
+        return AddAttribute(name, QelUnicodeString(value));
+    return _addStringMember(name, bytes, length);
 }
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, const QelUnicodeString& value)
 {
+    return _addStringMember(name, value.UTF8().data(), value.UTF8().size());
+}
+
+int TarvelJsonStream::_addStringMember(const QelUnicodeString& name, const char* value, std::size_t length)
+{
+    const std::string& nameBytes = name.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    const unsigned long long valueMost = MostBytes(length);
+    if (char* const place = _placeFor(nameMost + valueMost + 6 * cNumberRoom,
+                                      std::max<unsigned long long>({nameMost, valueMost, cNumberRoom})))
+    {
+        char* out = PutMember(place, nameBytes, SeparatorPending, 1);
+        out = PutAsIs(out, usQuotationMark);
+        out = PutText<cJsonStringForm>(out, value, length);
+        out = PutAsIs(out, usQuotationMark);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     _startMember(pieces, name, 1);
-    _addString(pieces, value);
+    pieces.Add(usQuotationMark).Add(value, length, cJsonStringForm).Add(usQuotationMark);
     return _appendPieces(pieces);
 }
 

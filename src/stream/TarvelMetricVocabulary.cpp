@@ -99,6 +99,27 @@ int PutLocalAttribute(TarvelStreamBuffer& writer, const TarvelValue& value, int 
     return text.IsNull() ? 0 : writer.AddAttribute(cLocalAttribute, text);
 }
 
+// The "type" text of a kind, as GetValueTypeName gives it, without a copy
+// per saved metric: the texts of the twelve one-bit kinds are made once
+// (the low 16 bits are the kind; every other code reads "string").
+const QelUnicodeString& KindText(int kind)
+{
+    static const struct TarvelKindTexts
+    {
+        QelUnicodeString Texts[12];
+        TarvelKindTexts()
+        {
+            for (int bit = 0; bit < 12; ++bit)
+                Texts[bit] = TarvelBasicNode::GetValueTypeName(1 << bit);
+        }
+    } kinds;
+    const unsigned int code = static_cast<unsigned int>(kind) & 0xFFFFu;
+    for (int bit = 0; bit < 12; ++bit)
+        if (code == (1u << bit))
+            return kinds.Texts[bit];
+    return kinds.Texts[3];   // "string"
+}
+
 } // namespace
 
 // ---- TarvelBasicMetric ----------------------------------------------------------
@@ -124,7 +145,7 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     const int kind = _getValueType();
-    result += writer.AddAttribute(cTypeAttribute, TarvelBasicNode::GetValueTypeName(kind));
+    result += writer.AddAttribute(cTypeAttribute, KindText(kind));
     result += writer.AddAttribute(cIsSetAttribute, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
     if (IsValueSet() && _count == 1)
     {

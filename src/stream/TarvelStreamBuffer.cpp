@@ -262,34 +262,23 @@ int TarvelStreamBuffer::_appendPieces(TarvelStreamPieces& pieces)
     // When even these bounds leave every piece fitting strictly where the one
     // before it ends, appending them one by one would neither flush nor
     // grow: they are written in one pass.
-    unsigned long long bound = 0, largest = 0;
-    for (int i = 0; i < pieces.Count; ++i)
-    {
-        const TarvelStreamPiece& piece = pieces.Items[i];
-        const unsigned long long most =
-            piece.Form == TarvelStreamPiece::cAsIs ? piece.Length : 6ull * piece.Length;
-        bound += most;
-        if (most > largest)
-            largest = most;
-    }
-    if (UsedLength + bound + 4 * largest + 4 < Capacity)
+    const int count = pieces.Count;
+    const TarvelStreamPiece* const items = pieces.Items;
+    if (UsedLength + pieces.Bound + 4 * pieces.Largest + 4 < Capacity)
     {
         char* const start = Storage + UsedLength;
         char* out = start;
-        for (int i = 0; i < pieces.Count; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            const TarvelStreamPiece& piece = pieces.Items[i];
+            const TarvelStreamPiece& piece = items[i];
+            const std::size_t length = piece.Length;
             if (piece.Form == TarvelStreamPiece::cAsIs)
             {
-                CopyBytes(out, piece.Bytes, piece.Length);
-                out += piece.Length;
+                CopyBytes(out, piece.Bytes, length);
+                out += length;
+                continue;
             }
-            else
-            {
-                TarvelTextWriter writer{out};
-                Transform(piece.Form, piece.Bytes, piece.Length, writer);
-                out = writer.Out;
-            }
+            out = PutText(out, piece.Bytes, length, piece.Form);
         }
         _commitText(static_cast<unsigned int>(out - start));
         return 0;

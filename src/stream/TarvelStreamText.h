@@ -528,6 +528,59 @@ inline unsigned int FormatDouble(double value, char* out)
         std::to_chars(out, out + cNumberRoom, value, std::chars_format::general, 6).ptr - out);
 }
 
+// Writes length bytes of text in the form at out, which has room for the
+// escaped text, and answers the end of what was written. A text that needs
+// no change (most names and values) is checked eight bytes at a time and
+// copied whole; only the others go through the full scan.
+template <int Form>
+inline char* PutText(char* out, const char* text, std::size_t length)
+{
+    if (Detail::PlainText<Form>(reinterpret_cast<const unsigned char*>(text), length))
+    {
+        CopyBytes(out, text, length);
+        return out + length;
+    }
+    TarvelTextWriter writer{out};
+    Transform(Form, text, length, writer);
+    return writer.Out;
+}
+
+inline char* PutText(char* out, const char* text, std::size_t length, int form)
+{
+    switch (form)
+    {
+    case cXmlValueForm:
+        return PutText<cXmlValueForm>(out, text, length);
+    case cXmlNameForm:
+        return PutText<cXmlNameForm>(out, text, length);
+    case cXmlCommentForm:
+        return PutText<cXmlCommentForm>(out, text, length);
+    default:
+        return PutText<cJsonStringForm>(out, text, length);
+    }
+}
+
+// Writes text as it is at out and answers the end.
+inline char* PutAsIs(char* out, const char* text, std::size_t length)
+{
+    CopyBytes(out, text, length);
+    return out + length;
+}
+
+inline char* PutAsIs(char* out, const QelUnicodeString& text)
+{
+    return PutAsIs(out, text.UTF8().data(), text.UTF8().size());
+}
+
+// Most bytes a text of length bytes can take in a form (an escaped byte
+// gives at most 6: "&quot;", "\u001F"). Writers that write a call's pieces
+// directly count each of their lexical constants and formatted numbers as
+// cNumberRoom bytes, which none of them exceeds.
+inline unsigned long long MostBytes(std::size_t length)
+{
+    return 6ull * length;
+}
+
 // Number of characters of valid UTF-8 text (its bytes that do not continue
 // a sequence).
 inline unsigned long long CountCharacters(const char* text, std::size_t length)
@@ -565,12 +618,22 @@ public:
     TarvelStreamPieces& Add(const char* bytes, std::size_t length, int form = TarvelStreamPiece::cAsIs)
     {
         if (Count < cMostPieces)
+        {
             Items[Count++] = TarvelStreamPiece{bytes, length, form};
+            // An escaped byte gives at most 6 bytes ("&quot;", "\u001F"):
+            // the most bytes this piece can take.
+            const unsigned long long most = form == TarvelStreamPiece::cAsIs ? length : 6ull * length;
+            Bound += most;
+            Largest = most > Largest ? most : Largest;
+        }
         return *this;
     }
 
     TarvelStreamPiece Items[cMostPieces];
     int Count = 0;
+    // The sum and the largest of the pieces' most bytes.
+    unsigned long long Bound = 0;
+    unsigned long long Largest = 0;
 };
 
 #endif

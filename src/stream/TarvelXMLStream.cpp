@@ -2,8 +2,10 @@
 
 #include <TarvelModel/QelString.h>
 
+#include "QelUtf8.h"
 #include "TarvelStreamText.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace TarvelStreamText;
@@ -68,28 +70,82 @@ int TarvelXMLStream::AddXslReference(const QelUnicodeString& styleSheet, int asF
 
 int TarvelXMLStream::OpenNode(const QelUnicodeString& elementName)
 {
+    const std::string& nameBytes = elementName.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    if (char* const place = _placeFor(nameMost + cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
+    {
+        char* out = PutAsIs(place, cLessThan);
+        out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     return _appendPieces(pieces.Add(cLessThan).Add(elementName, cXmlNameForm));
 }
 
 int TarvelXMLStream::StartChildren()
 {
-    return AddStringInBuffer(cEndXMLNode);
+    return _addConstant(cEndXMLNode);
 }
 
 int TarvelXMLStream::CloseNode()
 {
-    return AddStringInBuffer(cEndSimpleXmlNode);
+    return _addConstant(cEndSimpleXmlNode);
 }
 
 int TarvelXMLStream::CloseNode(const QelUnicodeString& elementName)
 {
+    const std::string& nameBytes = elementName.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    if (char* const place =
+            _placeFor(nameMost + 2 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
+    {
+        char* out = PutAsIs(place, cStartEndXmlNode);
+        out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
+        out = PutAsIs(out, cEndXMLNode);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     return _appendPieces(pieces.Add(cStartEndXmlNode).Add(elementName, cXmlNameForm).Add(cEndXMLNode));
 }
 
+int TarvelXMLStream::_addConstant(const QelUnicodeString& text)
+{
+    // A short ASCII constant: with room to spare it is copied directly.
+    const std::string& bytes = text.UTF8();
+    if (char* const place = _placeFor(bytes.size(), bytes.size()))
+    {
+        _commitText(static_cast<unsigned int>(PutAsIs(place, bytes.data(), bytes.size()) - place));
+        return 0;
+    }
+    return AddStringInBuffer(text);
+}
+
 int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* value, std::size_t length, int form)
 {
+    // With room for the most the five pieces can take, they are written
+    // directly (what _appendPieces would write in one pass); else appended
+    // as pieces, each under the append rule.
+    const std::string& nameBytes = name.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    const unsigned long long valueMost = form == TarvelStreamPiece::cAsIs ? length : MostBytes(length);
+    const unsigned long long largest = std::max<unsigned long long>({nameMost, valueMost, cNumberRoom});
+    if (char* const place = _placeFor(nameMost + valueMost + 3 * cNumberRoom, largest))
+    {
+        char* out = PutAsIs(place, cBlank);
+        out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
+        out = PutAsIs(out, cStartAttrValue);
+        if (form == TarvelStreamPiece::cAsIs)
+            out = PutAsIs(out, value, length);
+        else if (form == cXmlValueForm)
+            out = PutText<cXmlValueForm>(out, value, length);
+        else
+            out = PutText(out, value, length, form);
+        out = PutAsIs(out, cEndAttrValue);
+        _commitText(static_cast<unsigned int>(out - place));
+        return 0;
+    }
     TarvelStreamPieces pieces;
     pieces.Add(cBlank).Add(name, cXmlNameForm).Add(cStartAttrValue).Add(value, length, form).Add(cEndAttrValue);
     return _appendPieces(pieces);
@@ -115,7 +171,12 @@ int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, double value)
 
 int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, const QelString& value)
 {
-    return AddAttribute(name, QelUnicodeString(value));
+    // Valid UTF-8 (every OID) is the text as it is: written without a copy.
+    const char* const bytes = value.CastToCharPtr();
+    const std::size_t length = static_cast<std::size_t>(value.GetLengthInChar());
+    if (bytes == nullptr || QelUtf8ValidPrefix(bytes, length) != length)
+        return AddAttribute(name, QelUnicodeString(value));
+    return _addAttribute(name, bytes, length, cXmlValueForm);
 }
 
 int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, const QelUnicodeString& value)
