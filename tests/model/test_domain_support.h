@@ -9,6 +9,8 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "TarvelTreeCheck.h"
+
 #include <string>
 
 namespace domain_test
@@ -17,23 +19,6 @@ namespace domain_test
 inline std::string Text(const QelUnicodeString& text)
 {
     return text.CastToCharPtr();
-}
-
-// The events recorded for node in the open transaction of its tree; 0 when
-// there is no record, -1 without a transaction.
-inline int EventsOf(const TarvelBasicNode* node)
-{
-    TarvelTransaction* transaction = node->GetCurrentTransaction();
-    if (!transaction)
-        return -1;
-    TarvelTransaction::TarvelEventTransactionIterator it;
-    int order = 0;
-    int events = 0;
-    TarvelNode* found = nullptr;
-    while (transaction->GetNextEvent(it, order, events, found) == QEL_S_OK)
-        if (found == node)
-            return events;
-    return 0;
 }
 
 // Closes and reopens the transaction of node's tree, so that the next events

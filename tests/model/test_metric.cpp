@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TarvelTreeCheck.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -37,22 +39,6 @@ QelListValQelUnicodeString List(std::initializer_list<const char*> items)
     for (const char* item : items)
         list.Append(QelUnicodeString(item));
     return list;
-}
-
-// The events recorded for node in the open transaction of its tree.
-int EventsOf(const TarvelBasicNode* node)
-{
-    TarvelTransaction* transaction = node->GetCurrentTransaction();
-    if (!transaction)
-        return -1;
-    TarvelTransaction::TarvelEventTransactionIterator it;
-    int order = 0;
-    int events = 0;
-    TarvelNode* found = nullptr;
-    while (transaction->GetNextEvent(it, order, events, found) == QEL_S_OK)
-        if (found == node)
-            return events;
-    return 0;
 }
 
 // A model root with metrics below it, deleted with the whole tree.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TarvelTreeCheck.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,22 +27,7 @@ std::string Text(const QelUnicodeString& text)
     return text.CastToCharPtr();
 }
 
-int EventsOf(const TarvelBasicNode* node)
-{
-    TarvelTransaction* transaction = node->GetCurrentTransaction();
-    if (!transaction)
-        return -1;
-    TarvelTransaction::TarvelEventTransactionIterator it;
-    int order = 0;
-    int events = 0;
-    TarvelNode* found = nullptr;
-    while (transaction->GetNextEvent(it, order, events, found) == QEL_S_OK)
-        if (found == node)
-            return events;
-    return 0;
-}
-
-class SpecialisationTest : public ::testing::Test
+class SubclassTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,7 +42,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SpecialisationTest, TypeCodesFollowTheKinds)
+TEST_F(SubclassTest, TypeCodesFollowTheKinds)
 {
     TarvelMetric* metric = new TarvelMetric(root);
     TarvelOption* option = new TarvelOption(root);
@@ -73,7 +60,7 @@ TEST_F(SpecialisationTest, TypeCodesFollowTheKinds)
     EXPECT_EQ(classAttribute->GetValueType(), 0);
 }
 
-TEST_F(SpecialisationTest, KeysNameTheMetricAndTranslateTheLabel)
+TEST_F(SubclassTest, KeysNameTheMetricAndTranslateTheLabel)
 {
     struct Row
     {
@@ -99,7 +86,7 @@ TEST_F(SpecialisationTest, KeysNameTheMetricAndTranslateTheLabel)
     }
 }
 
-TEST_F(SpecialisationTest, CopiesCarryTheirOwnFields)
+TEST_F(SubclassTest, CopiesCarryTheirOwnFields)
 {
     TarvelMetric* metric = new TarvelMetric(root);
     metric->SetKey(QelUnicodeString("Units.Weight"));
@@ -135,7 +122,7 @@ TEST_F(SpecialisationTest, CopiesCarryTheirOwnFields)
     EXPECT_EQ(Text(classCopy->GetAlias()), "alias");
 }
 
-TEST_F(SpecialisationTest, ClassAttributeKind)
+TEST_F(SubclassTest, ClassAttributeKind)
 {
     TarvelClassAttribute* classAttribute = new TarvelClassAttribute(root);
     EXPECT_EQ(classAttribute->GetValueType(), 0);
@@ -149,7 +136,7 @@ TEST_F(SpecialisationTest, ClassAttributeKind)
     EXPECT_NE(classAttribute->IsLocked(), 0);
 }
 
-TEST_F(SpecialisationTest, SetAttributeClassWithAndWithoutUpdate)
+TEST_F(SubclassTest, SetAttributeClassWithAndWithoutUpdate)
 {
     TarvelClassAttribute* weight = new TarvelClassAttribute(root);
     weight->SetName(QelUnicodeString("Weight"));
@@ -200,7 +187,7 @@ TEST_F(SpecialisationTest, SetAttributeClassWithAndWithoutUpdate)
     EXPECT_EQ(weight->GetObjectCounter(2), 1);
 }
 
-TEST_F(SpecialisationTest, DeletingTheClassAttributeClearsTheLinks)
+TEST_F(SubclassTest, DeletingTheClassAttributeClearsTheLinks)
 {
     TarvelClassAttribute* classAttribute = new TarvelClassAttribute(root);
     classAttribute->SetAlias(QelUnicodeString("alias"));
@@ -229,7 +216,7 @@ TEST_F(SpecialisationTest, DeletingTheClassAttributeClearsTheLinks)
     other->Delete();
 }
 
-TEST_F(SpecialisationTest, AttributeCopyAssignmentAndReplacement)
+TEST_F(SubclassTest, AttributeCopyAssignmentAndReplacement)
 {
     TarvelClassAttribute* length = new TarvelClassAttribute(root);
     length->SetName(QelUnicodeString("Length"));
@@ -268,7 +255,7 @@ TEST_F(SpecialisationTest, AttributeCopyAssignmentAndReplacement)
     EXPECT_EQ(plain->GetObjectCounter(2), 0);
 }
 
-TEST_F(SpecialisationTest, WhichSettersRecordEvents)
+TEST_F(SubclassTest, WhichSettersRecordEvents)
 {
     TarvelMetric* metric = new TarvelMetric(root);
     TarvelOption* option = new TarvelOption(root);

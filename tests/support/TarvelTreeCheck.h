@@ -6,6 +6,7 @@
 
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelNode.h>
+#include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelTransaction.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,23 @@ struct TarvelTreeInspector
     static TarvelBasicNode* FirstChild(const TarvelBasicNode* n) { return n->_firstChild; }
     static TarvelBasicNode* Father(const TarvelBasicNode* n) { return n->_father; }
 };
+
+// The events recorded for node in the open transaction of its tree; 0 when
+// there is no record, -1 without a transaction.
+inline int EventsOf(const TarvelBasicNode* node)
+{
+    TarvelTransaction* transaction = node->GetCurrentTransaction();
+    if (!transaction)
+        return -1;
+    TarvelTransaction::TarvelEventTransactionIterator it;
+    int order = 0;
+    int events = 0;
+    TarvelNode* found = nullptr;
+    while (transaction->GetNextEvent(it, order, events, found) == QEL_S_OK)
+        if (found == node)
+            return events;
+    return 0;
+}
 
 // The ring of the children of node: every child names node as its father,
 // next and previous links mirror each other, the first child's previous is
