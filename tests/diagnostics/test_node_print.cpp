@@ -25,12 +25,6 @@ std::string Captured(F f)
     return testing::internal::GetCapturedStdout();
 }
 
-TarvelNode* Named(const char* name, TarvelBasicNode* father, int type = 2)
-{
-    TarvelNode* n = new TarvelNode(type, father);
-    n->SetName(name);
-    return n;
-}
 
 class PrintFixture : public ::testing::Test
 {

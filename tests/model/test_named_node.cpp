@@ -16,19 +16,7 @@
 
 namespace
 {
-TarvelNode* Named(const char* name, TarvelBasicNode* father, int type = 2)
-{
-    TarvelNode* n = new TarvelNode(type, father);
-    n->SetName(name);
-    return n;
-}
 
-int IdOf(const TarvelBasicNode* n)
-{
-    int id = 0;
-    n->GetInstanceId(id);
-    return id;
-}
 
 std::string Names(const QelListPtrTarvelNode& list)
 {
@@ -57,44 +45,6 @@ private:
     QelString _oid;
 };
 
-// A link holder that records the notifications it receives.
-class Holder : public TarvelNode
-{
-public:
-    Holder(const char* name, TarvelBasicNode* father) : TarvelNode(2, father) { SetName(name); }
-    // A holder leaves the usage list of its target when it goes, so that
-    // the target never notifies a destroyed node.
-    ~Holder() override
-    {
-        while (Target && Links-- > 0)
-            Target->SuppressObjectUsage(this);
-    }
-    void Link(TarvelNode* target)
-    {
-        if (target != Target)
-            Links = 0;
-        Target = target;
-        ++Links;
-        target->AddOneObjectUsage(this);
-    }
-    int Links = 0;
-    int NotifyObjectDeletion(const TarvelNode* deleted) override
-    {
-        Log.push_back(std::string("del:") + deleted->GetName().CastToCharPtr());
-        if (deleted == Target)
-            Target = nullptr;
-        return 0;
-    }
-    int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override
-    {
-        Log.push_back(std::string("rep:") + old->GetName().CastToCharPtr() + ">" +
-                      replacement->GetName().CastToCharPtr());
-        Link(replacement); // one call per link held
-        return 0;
-    }
-    TarvelNode* Target = nullptr;
-    std::vector<std::string> Log;
-};
 
 // The protected hash and compare functions of the OID index.
 struct OidFunctions : TarvelNode

@@ -11,12 +11,6 @@
 
 namespace
 {
-TarvelNode* Named(const char* name, TarvelBasicNode* father)
-{
-    TarvelNode* n = new TarvelNode(2, father);
-    n->SetName(name);
-    return n;
-}
 
 // Events of the open transaction t as "name:events" in record order.
 std::string Events(TarvelTransaction* t)

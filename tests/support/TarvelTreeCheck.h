@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -22,6 +23,62 @@ struct TarvelTreeInspector
     static TarvelBasicNode* Previous(const TarvelBasicNode* n) { return n->_previousSibling; }
     static TarvelBasicNode* FirstChild(const TarvelBasicNode* n) { return n->_firstChild; }
     static TarvelBasicNode* Father(const TarvelBasicNode* n) { return n->_father; }
+};
+
+// A named node of the given type under father.
+inline TarvelNode* Named(const char* name, TarvelBasicNode* father, int type = 2)
+{
+    TarvelNode* n = new TarvelNode(type, father);
+    n->SetName(name);
+    return n;
+}
+
+// The instance id of a node.
+inline int IdOf(const TarvelBasicNode* n)
+{
+    int id = 0;
+    n->GetInstanceId(id);
+    return id;
+}
+
+// A link holder (as a metric of node type is) that records the
+// notifications it receives.
+class Holder : public TarvelNode
+{
+public:
+    Holder(const char* name, TarvelBasicNode* father) : TarvelNode(2, father) { SetName(name); }
+    // A holder leaves the usage list of its target when it goes, so that
+    // the target never notifies a destroyed node.
+    ~Holder() override
+    {
+        while (Target && Links-- > 0)
+            Target->SuppressObjectUsage(this);
+    }
+    void Link(TarvelNode* target)
+    {
+        if (target != Target)
+            Links = 0;
+        Target = target;
+        ++Links;
+        target->AddOneObjectUsage(this);
+    }
+    int Links = 0;
+    int NotifyObjectDeletion(const TarvelNode* deleted) override
+    {
+        Log.push_back(std::string("del:") + deleted->GetName().CastToCharPtr());
+        if (deleted == Target)
+            Target = nullptr;
+        return 0;
+    }
+    int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override
+    {
+        Log.push_back(std::string("rep:") + old->GetName().CastToCharPtr() + ">" +
+                      replacement->GetName().CastToCharPtr());
+        Link(replacement); // one call per link held
+        return 0;
+    }
+    TarvelNode* Target = nullptr;
+    std::vector<std::string> Log;
 };
 
 // The events recorded for node in the open transaction of its tree; 0 when

@@ -20,55 +20,8 @@ public:
     ~CountedTransaction() override { ++gDestroyed; }
 };
 
-TarvelNode* Named(const char* name, TarvelBasicNode* father)
-{
-    TarvelNode* n = new TarvelNode(2, father);
-    n->SetName(name);
-    return n;
-}
 
-int IdOf(const TarvelBasicNode* n)
-{
-    int id = 0;
-    n->GetInstanceId(id);
-    return id;
-}
 
-// A link holder (as a metric of node type is).
-class Holder : public TarvelNode
-{
-public:
-    Holder(const char* name, TarvelBasicNode* father) : TarvelNode(2, father) { SetName(name); }
-    // A holder leaves the usage list of its target when it goes, so that
-    // the target never notifies a destroyed node.
-    ~Holder() override
-    {
-        while (Target && Links-- > 0)
-            Target->SuppressObjectUsage(this);
-    }
-    void Link(TarvelNode* target)
-    {
-        if (target != Target)
-            Links = 0;
-        Target = target;
-        ++Links;
-        target->AddOneObjectUsage(this);
-    }
-    int Links = 0;
-    int NotifyObjectDeletion(const TarvelNode* deleted) override
-    {
-        if (deleted == Target)
-            Target = nullptr;
-        return 0;
-    }
-    int NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement) override
-    {
-        (void)old;
-        Link(replacement); // one call per link held
-        return 0;
-    }
-    TarvelNode* Target = nullptr;
-};
 } // namespace
 
 TEST(Membership, NodeCreatedAloneJoinsTheModelWhenAppended)

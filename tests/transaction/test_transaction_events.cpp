@@ -27,12 +27,6 @@ public:
     ~CountedTransaction() override { ++gDestroyed; }
 };
 
-TarvelNode* Named(const char* name, TarvelBasicNode* father)
-{
-    TarvelNode* n = new TarvelNode(2, father);
-    n->SetName(name);
-    return n;
-}
 
 // Events of t as "order:name:events" in record order ("-" for unnamed).
 std::string Events(TarvelTransaction* t)
