@@ -4,6 +4,7 @@
 #include "QelCLocale.h"
 #include "QelUtf8.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -343,6 +344,45 @@ const char* QelUnicodeString::CastToCharPtr() const
     return _text.c_str();
 }
 
+namespace
+{
+// The plain decimal forms read without scanf: an optional '-', then one to
+// nine digits (never out of range of an int), then anything but a digit.
+// Every other form (blanks, '+', longer numbers, no digit) is left to
+// scanf, so both paths read exactly the same. 1 when read.
+int ReadPlainInt(const char* s, int& value)
+{
+    const char* p = s + (*s == '-');
+    const char* q = p;
+    while (*q >= '0' && *q <= '9' && q - p < 10)
+        ++q;
+    if (q == p || q - p > 9)
+        return 0;
+    const std::from_chars_result r = std::from_chars(s, q, value);
+    return r.ec == std::errc() && r.ptr == q;
+}
+
+// The plain decimal floating forms read without scanf: an optional '-',
+// then a digit or a '.', not a hexadecimal "0x"; from_chars rounds exactly
+// as strtod does in the "C" locale. Forms out of range, infinities, NaNs,
+// hexadecimal and signed '+' forms and blanks are left to scanf. 1 when
+// read.
+int ReadPlainDouble(const char* s, const char* end, double& value)
+{
+    const char* p = s + (*s == '-');
+    if (!((*p >= '0' && *p <= '9') || *p == '.'))
+        return 0;
+    if (*p == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return 0;
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(s, end, v, std::chars_format::general);
+    if (r.ec != std::errc())
+        return 0;
+    value = v;
+    return 1;
+}
+}
+
 // The caller's format only selects one of the constant formats below; it is
 // never handed to the scanf or printf family itself.
 int QelUnicodeString::ConvertToNum(int* value, const char* format) const
@@ -350,6 +390,15 @@ int QelUnicodeString::ConvertToNum(int* value, const char* format) const
     if (!value || !format)
         return 0;
     const char* s = _text.c_str();
+    if (format[0] == '%' && format[1] == 'd' && format[2] == 0)
+    {
+        int v;
+        if (ReadPlainInt(s, v))
+        {
+            *value = v;
+            return 1;
+        }
+    }
     QelCLocaleScope scope;
     int read = 0;
     if (std::strcmp(format, "%d") == 0)
@@ -401,8 +450,13 @@ int QelUnicodeString::ConvertToNum(double* value, const char* format) const
             known = true;
     if (!known)
         return 0;
-    QelCLocaleScope scope;
     double v;
+    if (ReadPlainDouble(_text.c_str(), _text.c_str() + _text.size(), v))
+    {
+        *value = v;
+        return 1;
+    }
+    QelCLocaleScope scope;
     // The e, f and g conversions of scanf read the same forms.
     int read = std::sscanf(_text.c_str(), "%lf", &v);
     if (read != 1)
