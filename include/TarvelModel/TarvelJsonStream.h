@@ -82,6 +82,9 @@ private:
     // A member or value has been written at this level: the next one
     // follows a ",".
     int SeparatorPending;
+
+    // AddUTF8Attribute of the buffer calls the text form directly.
+    friend class TarvelStreamBuffer;
 };
 
 #endif

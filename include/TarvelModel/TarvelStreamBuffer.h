@@ -120,6 +120,14 @@ public:
     // An empty position of the open list (null in JSON); 1 here.
     virtual int AddOneNullValue();
 
+    // Writes what AddAttribute(name, text) writes, text being length bytes
+    // of valid UTF-8 (such as a formatted number), without building the
+    // text when the writer is exactly one of the library's XML or JSON
+    // writers. Any other writer, a class derived from those included, is
+    // given the text through the virtual AddAttribute, so that its own
+    // operation is called.
+    int AddUTF8Attribute(const QelUnicodeString& name, const char* bytes, unsigned int length);
+
     // 1 when the writer keeps a node's own values as members of the node
     // (JSON): the walk then writes them before the children, where the
     // writer can still take members; 0 when they are child elements (XML).
@@ -278,6 +286,11 @@ private:
     QelUnicodeString TemporaryName;
     // See HasValueMembers.
     int ValueMembers = 0;
+    // Which of the library's writers this writer is exactly (the dynamic
+    // type, which does not change once the writer is built): 1 XML,
+    // 2 JSON, 0 any other; -1 until first asked.
+    int ExactWriter = -1;
+    int _exactWriter();
     // The walk that is putting a tree to this writer, if any (a walk of the
     // node tree runs as a loop over its own stack, see TarvelBasicNode).
     friend class TarvelBasicNode;

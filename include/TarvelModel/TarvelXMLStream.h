@@ -52,8 +52,9 @@ protected:
 private:
     // One blank, the name, "=\"", the value in the given form, "\"".
     int _addAttribute(const QelUnicodeString& name, const char* value, std::size_t length, int form);
-    // Appends a constant of the writer as AddStringInBuffer does.
-    int _addConstant(const QelUnicodeString& text);
+
+    // AddUTF8Attribute of the buffer calls the text form directly.
+    friend class TarvelStreamBuffer;
 };
 
 #endif

@@ -94,13 +94,13 @@ namespace
 // pending. out has room for the most these pieces can take.
 inline char* PutMember(char* out, const std::string& name, int& separatorPending, int pending)
 {
+    // The constants are written as literals of the same texts.
     if (separatorPending != 0)
-        out = PutAsIs(out, TarvelStreamBuffer::usJsonValueSeparator);
+        out = PutLiteral(out, ",");   // usJsonValueSeparator
     separatorPending = pending;
-    out = PutAsIs(out, TarvelStreamBuffer::usQuotationMark);
+    out = PutLiteral(out, "\"");   // usQuotationMark
     out = PutText<cJsonStringForm>(out, name.data(), name.size());
-    out = PutAsIs(out, TarvelStreamBuffer::usQuotationMark);
-    return PutAsIs(out, TarvelStreamBuffer::usJsonNameSeparator);
+    return PutLiteral(out, "\":");   // usQuotationMark, usJsonNameSeparator
 }
 
 } // namespace
@@ -141,9 +141,9 @@ int TarvelJsonStream::OpenNode(const QelUnicodeString& elementName)
     {
         char* out = place;
         if (SeparatorPending != 0)
-            out = PutAsIs(out, usJsonValueSeparator);
+            out = PutLiteral(out, ",");   // usJsonValueSeparator
         SeparatorPending = 0;
-        out = PutAsIs(out, usJsonBeginObject);
+        out = PutLiteral(out, "{");   // usJsonBeginObject
         _commitText(static_cast<unsigned int>(out - place));
         r = 0;
     }
@@ -164,15 +164,12 @@ int TarvelJsonStream::StartChildren()
     {
         char* out = place;
         if (SeparatorPending != 0)
-            out = PutAsIs(out, usJsonValueSeparator);
+            out = PutLiteral(out, ",");   // usJsonValueSeparator
         SeparatorPending = 0;
-        out = PutAsIs(out, usQuotationMark);
-        out = PutAsIs(out, usChildListName);
-        out = PutAsIs(out, usQuotationMark);
-        out = PutAsIs(out, usJsonNameSeparator);
+        out = PutLiteral(out, "\"children\":");   // usQuotationMark, usChildListName, usQuotationMark, usJsonNameSeparator
         if ((GetBufferOptions() & cLineBreaks) != 0)
-            out = PutAsIs(out, usCarriageReturn);
-        out = PutAsIs(out, usJsonBeginArray);
+            out = PutLiteral(out, "\r");   // usCarriageReturn
+        out = PutLiteral(out, "[");   // usJsonBeginArray
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }
@@ -190,7 +187,7 @@ int TarvelJsonStream::_closeWith(const QelUnicodeString& end)
     {
         char* out = PutAsIs(place, end);
         if ((GetBufferOptions() & cLineBreaks) != 0)
-            out = PutAsIs(out, usCarriageReturn);
+            out = PutLiteral(out, "\r");   // usCarriageReturn
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }
@@ -220,7 +217,7 @@ int TarvelJsonStream::CloseNode(const QelUnicodeString&)
     SeparatorPending = 1;
     if (char* const place = _placeFor(cNumberRoom, cNumberRoom))
     {
-        _commitText(static_cast<unsigned int>(PutAsIs(place, usJsonEndObject) - place));
+        _commitText(static_cast<unsigned int>(PutLiteral(place, "}") - place));   // usJsonEndObject
         return 0;
     }
     return AddStringInBuffer(usJsonEndObject);
@@ -291,9 +288,9 @@ int TarvelJsonStream::_addStringMember(const QelUnicodeString& name, const char*
                                       std::max<unsigned long long>({nameMost, valueMost, cNumberRoom})))
     {
         char* out = PutMember(place, nameBytes, SeparatorPending, 1);
-        out = PutAsIs(out, usQuotationMark);
+        out = PutLiteral(out, "\"");   // usQuotationMark
         out = PutText<cJsonStringForm>(out, value, length);
-        out = PutAsIs(out, usQuotationMark);
+        out = PutLiteral(out, "\"");   // usQuotationMark
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }

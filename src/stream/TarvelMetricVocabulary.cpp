@@ -19,6 +19,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelValue.h>
 
+#include "TarvelStreamText.h"
 #include "TarvelVocabulary.h"
 
 #include <climits>
@@ -80,6 +81,32 @@ int PutOneValue(TarvelStreamBuffer& writer, const TarvelValue& value, int kind, 
     }
     const QelUnicodeString text = value.ToString();
     return asAttribute ? writer.AddAttribute(cValueAttribute, text) : writer.AddOneValue(text);
+}
+
+// The "value" attribute of a single value: its text form. Numbers, the
+// most frequent, are formatted in place rather than built as a text.
+int PutValueText(TarvelStreamBuffer& writer, const TarvelValue& value)
+{
+    const int own = value.GetValueType();
+    if (own == cIntegerKind || own == cFloatKind)
+    {
+        char digits[TarvelStreamText::cNumberRoom];
+        unsigned int length = 0;
+        if (own == cIntegerKind)
+        {
+            int number = 0;
+            value.GetValue(number);
+            length = TarvelStreamText::FormatInt(number, digits);
+        }
+        else
+        {
+            double number = 0.0;
+            value.GetValue(number);
+            length = TarvelStreamText::FormatDouble(number, digits);
+        }
+        return writer.AddUTF8Attribute(cValueAttribute, digits, length);
+    }
+    return writer.AddAttribute(cValueAttribute, value.ToString());
 }
 
 // The national-language text of an nls_string value; empty for any other.
@@ -149,7 +176,7 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
     result += writer.AddAttribute(cIsSetAttribute, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
     if (IsValueSet() && _count == 1)
     {
-        result += writer.AddAttribute(cValueAttribute, _values[0].ToString());
+        result += PutValueText(writer, _values[0]);
         result += PutLocalAttribute(writer, _values[0], kind);
     }
     return result;

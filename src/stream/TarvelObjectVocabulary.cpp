@@ -38,12 +38,24 @@ const char* const cPropertyWords[13] = {
 
 // ---- TarvelBaseObject -----------------------------------------------------------
 
+namespace
+{
+
+// The validity of a base object under the filter mask: with the notified
+// filter, only an object whose subtree holds a notification.
+int BaseObjectMode(const TarvelBaseObject& object, int filter)
+{
+    if ((filter & cFilterNotifiedObjects) && (object.GetFlag() & cNotifiedSummary) != cNotifiedSummary)
+        return 0;
+    return object.TarvelBasicNode::IsValidForPutToStream(filter);
+}
+
+} // namespace
+
 int TarvelBaseObject::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
 {
     elementName = cBaseObjectTag;
-    if ((filter & cFilterNotifiedObjects) && (GetFlag() & cNotifiedSummary) != cNotifiedSummary)
-        return 0;
-    return TarvelBasicNode::IsValidForPutToStream(filter);
+    return BaseObjectMode(*this, filter);
 }
 
 int TarvelBaseObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
@@ -110,9 +122,9 @@ int TarvelBaseObject::GetFromStream(const QelUnicodeString& name, QelUnicodeStri
 
 int TarvelObject::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
 {
-    const int mode = TarvelBaseObject::IsValidForPutToStream(filter, elementName);
+    // The element name is set once (not first to that of the base).
     elementName = cObjectTag;
-    return mode;
+    return BaseObjectMode(*this, filter);
 }
 
 int TarvelObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
@@ -147,9 +159,9 @@ int TarvelObject::GetFromStream(const QelUnicodeString& name, QelUnicodeString& 
 
 int TarvelMapping::IsValidForPutToStream(int filter, QelUnicodeString& elementName) const
 {
-    const int mode = TarvelBaseObject::IsValidForPutToStream(filter, elementName);
+    // The element name is set once (not first to that of the base).
     elementName = cMappingTag;
-    return mode;
+    return BaseObjectMode(*this, filter);
 }
 
 // ---- TarvelClassObject ----------------------------------------------------------

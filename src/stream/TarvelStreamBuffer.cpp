@@ -4,6 +4,8 @@
 #include <TarvelModel/QelFile.h>
 #include <TarvelModel/QelPath.h>
 #include <TarvelModel/QelString.h>
+#include <TarvelModel/TarvelJsonStream.h>
+#include <TarvelModel/TarvelXMLStream.h>
 
 #include "TarvelStreamFile.h"
 #include "TarvelStreamText.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace
 {
@@ -581,3 +584,30 @@ int TarvelStreamBuffer::AddOneValue(double) { return 1; }
 int TarvelStreamBuffer::AddOneValue(const QelString&) { return 1; }
 int TarvelStreamBuffer::AddOneValue(const QelUnicodeString&) { return 1; }
 int TarvelStreamBuffer::AddOneNullValue() { return 1; }
+
+int TarvelStreamBuffer::_exactWriter()
+{
+    if (ExactWriter < 0)
+    {
+        const std::type_info& type = typeid(*this);
+        ExactWriter = type == typeid(TarvelXMLStream) ? 1 : type == typeid(TarvelJsonStream) ? 2 : 0;
+    }
+    return ExactWriter;
+}
+
+int TarvelStreamBuffer::AddUTF8Attribute(const QelUnicodeString& name, const char* bytes, unsigned int length)
+{
+    switch (_exactWriter())
+    {
+    case 1:
+        return static_cast<TarvelXMLStream*>(this)->_addAttribute(name, bytes, length, TarvelStreamText::cXmlValueForm);
+    case 2:
+        return static_cast<TarvelJsonStream*>(this)->_addStringMember(name, bytes, length);
+    default:
+    {
+        QelUnicodeString text;
+        text.BuildFromUTF8(bytes, static_cast<int>(length));
+        return AddAttribute(name, text);
+    }
+    }
+}

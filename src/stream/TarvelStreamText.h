@@ -572,6 +572,16 @@ inline char* PutAsIs(char* out, const QelUnicodeString& text)
     return PutAsIs(out, text.UTF8().data(), text.UTF8().size());
 }
 
+// Writes a lexical constant of the writers given as a literal (the same text
+// as the buffer's constant of that name): its length is known when
+// compiling, so the copy is a few stores.
+template <std::size_t N>
+inline char* PutLiteral(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + (N - 1);
+}
+
 // Most bytes a text of length bytes can take in a form (an escaped byte
 // gives at most 6: "&quot;", "\u001F"). Writers that write a call's pieces
 // directly count each of their lexical constants and formatted numbers as

@@ -74,7 +74,7 @@ int TarvelXMLStream::OpenNode(const QelUnicodeString& elementName)
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (char* const place = _placeFor(nameMost + cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
     {
-        char* out = PutAsIs(place, cLessThan);
+        char* out = PutLiteral(place, "<");   // cLessThan
         out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
@@ -85,12 +85,22 @@ int TarvelXMLStream::OpenNode(const QelUnicodeString& elementName)
 
 int TarvelXMLStream::StartChildren()
 {
-    return _addConstant(cEndXMLNode);
+    if (char* const place = _placeFor(2, 2))
+    {
+        _commitText(static_cast<unsigned int>(PutLiteral(place, ">\n") - place));   // cEndXMLNode
+        return 0;
+    }
+    return AddStringInBuffer(cEndXMLNode);
 }
 
 int TarvelXMLStream::CloseNode()
 {
-    return _addConstant(cEndSimpleXmlNode);
+    if (char* const place = _placeFor(3, 3))
+    {
+        _commitText(static_cast<unsigned int>(PutLiteral(place, "/>\n") - place));   // cEndSimpleXmlNode
+        return 0;
+    }
+    return AddStringInBuffer(cEndSimpleXmlNode);
 }
 
 int TarvelXMLStream::CloseNode(const QelUnicodeString& elementName)
@@ -100,26 +110,14 @@ int TarvelXMLStream::CloseNode(const QelUnicodeString& elementName)
     if (char* const place =
             _placeFor(nameMost + 2 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
     {
-        char* out = PutAsIs(place, cStartEndXmlNode);
+        char* out = PutLiteral(place, "</");   // cStartEndXmlNode
         out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
-        out = PutAsIs(out, cEndXMLNode);
+        out = PutLiteral(out, ">\n");   // cEndXMLNode
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }
     TarvelStreamPieces pieces;
     return _appendPieces(pieces.Add(cStartEndXmlNode).Add(elementName, cXmlNameForm).Add(cEndXMLNode));
-}
-
-int TarvelXMLStream::_addConstant(const QelUnicodeString& text)
-{
-    // A short ASCII constant: with room to spare it is copied directly.
-    const std::string& bytes = text.UTF8();
-    if (char* const place = _placeFor(bytes.size(), bytes.size()))
-    {
-        _commitText(static_cast<unsigned int>(PutAsIs(place, bytes.data(), bytes.size()) - place));
-        return 0;
-    }
-    return AddStringInBuffer(text);
 }
 
 int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* value, std::size_t length, int form)
@@ -133,16 +131,16 @@ int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* val
     const unsigned long long largest = std::max<unsigned long long>({nameMost, valueMost, cNumberRoom});
     if (char* const place = _placeFor(nameMost + valueMost + 3 * cNumberRoom, largest))
     {
-        char* out = PutAsIs(place, cBlank);
+        char* out = PutLiteral(place, " ");   // cBlank
         out = PutText<cXmlNameForm>(out, nameBytes.data(), nameBytes.size());
-        out = PutAsIs(out, cStartAttrValue);
+        out = PutLiteral(out, "=\"");   // cStartAttrValue
         if (form == TarvelStreamPiece::cAsIs)
             out = PutAsIs(out, value, length);
         else if (form == cXmlValueForm)
             out = PutText<cXmlValueForm>(out, value, length);
         else
             out = PutText(out, value, length, form);
-        out = PutAsIs(out, cEndAttrValue);
+        out = PutLiteral(out, "\"");   // cEndAttrValue
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }
