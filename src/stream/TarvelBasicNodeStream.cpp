@@ -124,7 +124,10 @@ public:
         Frame& frame = Frames[Count - 1];
         frame.Node = node;
         frame.Child = nullptr;
-        frame.ElementName = elementName;
+        // Siblings mostly share their element name, and the frame of a depth
+        // is reused for each of them: the name is copied only when it differs.
+        if (frame.ElementName.UTF8() != elementName.UTF8())
+            frame.ElementName = elementName;
         frame.Filter = filter;
         frame.SkipAttributes = skipAttributes;
     }
@@ -245,6 +248,9 @@ int TarvelBasicNode::PutAttributeToStream(TarvelStreamBuffer& writer, int)
     } flags[] = {{LockedStatus, &cLockedAttribute},       {HiddenStatus, &cHiddenAttribute},
                  {SensitiveStatus, &cSensitiveAttribute}, {InactiveStatus, &cInactiveAttribute},
                  {DeletedStatus, &cDeletedAttribute},     {PrivateStatus, &cPrivateAttribute}};
+    // Most nodes carry none of the flags.
+    if (!(_status & (LockedStatus | HiddenStatus | SensitiveStatus | InactiveStatus | DeletedStatus | PrivateStatus)))
+        return 0;
     int sum = 0;
     for (const auto& flag : flags)
         if (_status & flag.Bit)
