@@ -24,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <expat.h>
 
 #include <cstdio>
@@ -51,21 +53,7 @@ int WriteReport(const std::string& path)
     execution->SetStatus(2);
     TarvelSet* objects = new TarvelSet(execution);
     objects->SetName("ObjectSet");
-    const QelUnicodeString weight("Weight");
-    for (int i = 0; i < cObjects; ++i)
-    {
-        TarvelObject* object = new TarvelObject(objects);
-        char text[32];
-        std::snprintf(text, sizeof text, "Part%07d", i);
-        object->SetName(QelUnicodeString(text));
-        std::snprintf(text, sizeof text, "%08X", i * 2654435761u);
-        object->SetOid(QelString(text), 1);
-        TarvelAttribute* attribute = new TarvelAttribute(object);
-        attribute->SetName(weight);
-        attribute->SetValue(i * 0.25);
-        if (i % 10 == 0)
-            (new TarvelNotification(object))->SetNotification(8, QelUnicodeString("W001"), QelUnicodeString("Weight rounded"));
-    }
+    FillReportObjects(objects, cObjects);
     const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
     root->Delete();
     return result;

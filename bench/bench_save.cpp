@@ -31,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -72,25 +74,7 @@ struct Model
         Fill(Private, cPrivateObjects);
     }
 
-    static void Fill(TarvelSet* set, int count)
-    {
-        const QelUnicodeString weight("Weight");
-        for (int i = 0; i < count; ++i)
-        {
-            TarvelObject* object = new TarvelObject(set);
-            char text[32];
-            std::snprintf(text, sizeof text, "Part%07d", i);
-            object->SetName(QelUnicodeString(text));
-            std::snprintf(text, sizeof text, "%08X", i * 2654435761u);
-            object->SetOid(QelString(text), 1);
-            TarvelAttribute* attribute = new TarvelAttribute(object);
-            attribute->SetName(weight);
-            attribute->SetValue(i * 0.25);
-            if (i % 10 == 0)
-                (new TarvelNotification(object))
-                    ->SetNotification(8, QelUnicodeString("W001"), QelUnicodeString("Weight rounded"));
-        }
-    }
+    static void Fill(TarvelSet* set, int count) { FillReportObjects(set, count); }
 };
 
 Model& TheModel()
@@ -158,33 +142,7 @@ const std::string& Document(int format)
 
 void Baseline(benchmark::State& state, int format, bool synced)
 {
-    const std::string& document = Document(format);
-    const std::string path = ScratchFile("/baseline");
-    std::vector<char> buffer(64 * 1024);
-    for (auto _ : state)
-    {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        std::size_t used = 0;
-        for (std::size_t offset = 0; offset < document.size();)
-        {
-            const std::size_t n = std::min(buffer.size() - used, document.size() - offset);
-            std::memcpy(buffer.data() + used, document.data() + offset, n);
-            used += n;
-            offset += n;
-            if (used == buffer.size())
-            {
-                if (write(fd, buffer.data(), used) != static_cast<ssize_t>(used))
-                    state.SkipWithError("write failed");
-                used = 0;
-            }
-        }
-        if (used > 0 && write(fd, buffer.data(), used) != static_cast<ssize_t>(used))
-            state.SkipWithError("write failed");
-        if (synced)
-            fsync(fd);
-        close(fd);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document.size()));
+    WriteBaseline(state, Document(format), ScratchFile("/baseline"), synced);
 }
 
 void Save(benchmark::State& state, int format)

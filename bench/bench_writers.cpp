@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -128,33 +130,7 @@ const std::string& Document(bool json)
 
 void Baseline(benchmark::State& state, bool json, bool synced)
 {
-    const std::string& document = Document(json);
-    const std::string path = ScratchDirectory() + "/baseline";
-    std::vector<char> buffer(64 * 1024);
-    for (auto _ : state)
-    {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        std::size_t used = 0;
-        for (std::size_t offset = 0; offset < document.size();)
-        {
-            const std::size_t n = std::min(buffer.size() - used, document.size() - offset);
-            std::memcpy(buffer.data() + used, document.data() + offset, n);
-            used += n;
-            offset += n;
-            if (used == buffer.size())
-            {
-                if (write(fd, buffer.data(), used) != static_cast<ssize_t>(used))
-                    state.SkipWithError("write failed");
-                used = 0;
-            }
-        }
-        if (used > 0 && write(fd, buffer.data(), used) != static_cast<ssize_t>(used))
-            state.SkipWithError("write failed");
-        if (synced)
-            fsync(fd);
-        close(fd);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document.size()));
+    WriteBaseline(state, Document(json), ScratchDirectory() + "/baseline", synced);
 }
 
 template <class Writer>
