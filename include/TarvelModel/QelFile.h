@@ -20,6 +20,11 @@ TARVEL_EXPORT int QelFWrite(unsigned int descriptor, const void* bytes, unsigned
 TARVEL_EXPORT int QelFRead(unsigned int descriptor, void* buffer, unsigned int capacity, unsigned int& read);
 // Flushes the file's data to the disk.
 TARVEL_EXPORT int QelFSync(unsigned int descriptor);
+// Starts writing the given byte range of the file to the disk without
+// waiting for it, so that a later QelFSync has less left to wait for.
+// Where the system cannot, nothing happens (the answer is still a failure
+// code); QelFSync stays the one call that makes the data durable.
+TARVEL_EXPORT int QelFStartWriteBack(unsigned int descriptor, unsigned long long offset, unsigned long long length);
 TARVEL_EXPORT int QelFClose(unsigned int descriptor);
 
 // Write access (mode 2), read access (mode 4), existence (mode 0); flags is

@@ -85,6 +85,7 @@ private:
 
     // AddUTF8Attribute of the buffer calls the text form directly.
     friend class TarvelStreamBuffer;
+    friend struct TarvelTaggedWrite;
 };
 
 #endif

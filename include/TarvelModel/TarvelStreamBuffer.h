@@ -284,6 +284,11 @@ private:
     char* Storage;
     // The file written until Commit puts it in place of FileName.
     QelUnicodeString TemporaryName;
+    // Bytes written to the temporary file, and how many of them the disk
+    // has been asked to take already (so that Commit's sync has little
+    // left to wait for).
+    unsigned long long WrittenBytes = 0;
+    unsigned long long WriteBackStart = 0;
     // See HasValueMembers.
     int ValueMembers = 0;
     // Which of the library's writers this writer is exactly (the dynamic
@@ -295,6 +300,8 @@ private:
     // node tree runs as a loop over its own stack, see TarvelBasicNode).
     friend class TarvelBasicNode;
     void* ActiveWalk = nullptr;
+    // The vocabulary's direct writes of its constant attribute names.
+    friend struct TarvelTaggedWrite;
 };
 
 #endif

@@ -127,6 +127,22 @@ int QelFSync(unsigned int descriptor)
     return QEL_S_OK;
 }
 
+int QelFStartWriteBack(unsigned int descriptor, unsigned long long offset, unsigned long long length)
+{
+    if (!_validDescriptor(descriptor))
+        return QEL_E_INVALIDARG;
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (sync_file_range(static_cast<int>(descriptor), static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) != 0)
+        return _fromErrno(errno);
+    return QEL_S_OK;
+#else
+    (void)offset;
+    (void)length;
+    return QEL_E_NOTIMPL;
+#endif
+}
+
 int QelFClose(unsigned int descriptor)
 {
     if (!_validDescriptor(descriptor))

@@ -5,6 +5,8 @@
 #include <TarvelModel/TarvelTransaction.h>
 #include <TarvelModel/TarvelXMLStream.h>
 
+#include "TarvelStreamTags.h"
+
 #include <climits>
 #include <new>
 #include <utility>
@@ -48,6 +50,8 @@ const QelUnicodeString cEncodingAttribute("encoding");
 const QelUnicodeString cValueAttribute("value");
 const QelUnicodeString cBlockEncoding("1");
 const QelUnicodeString cTrue("T");
+const TarvelAttributeTag cIdWrite("Id");
+const TarvelAttributeTag cNameWrite("Name");
 
 // A decimal id as a report holds it; INT_MAX is refused so that "id + 1"
 // stays representable.
@@ -322,9 +326,9 @@ int TarvelNode::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
     // "Id" and "Name" come before the status flags of the base.
     const int deleted = (_statusWord() & DeletedStatus) != 0;
-    int sum = writer.AddAttribute(cIdTag, deleted ? -_instanceId : _instanceId);
+    int sum = TarvelTaggedWrite::Integer(writer, cIdWrite, deleted ? -_instanceId : _instanceId);
     if (!_name.IsNull())
-        sum += writer.AddAttribute(cNameTag, _name);
+        sum += TarvelTaggedWrite::Text(writer, cNameWrite, _name);
     return sum + TarvelBasicNode::PutAttributeToStream(writer, filter);
 }
 

@@ -15,6 +15,8 @@
 #include "TarvelDomainNames.h"
 #include "TarvelVocabulary.h"
 
+#include <cstring>
+
 using namespace TarvelVocabulary;
 
 namespace
@@ -23,6 +25,8 @@ namespace
 const QelUnicodeString cVersionAttribute("version");
 const QelUnicodeString cSeverityAttribute("Sev");
 const QelUnicodeString cMessageAttribute("msg");
+const TarvelAttributeTag cSeverityTag("Sev");
+const TarvelAttributeTag cMessageTag("msg");
 
 // "status" with the status name, for the codes 1, 2, 4 and 8 only.
 int PutStatus(TarvelStreamBuffer& writer, int status)
@@ -180,9 +184,12 @@ int TarvelNotification::PutAttributeToStream(TarvelStreamBuffer& writer, int fil
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     if (TarvelDomainNames::IsSeverity(_severity))
-        result += writer.AddAttribute(cSeverityAttribute, QelUnicodeString(TarvelDomainNames::SeverityName(_severity)));
+    {
+        const char* const severity = TarvelDomainNames::SeverityName(_severity);
+        result += TarvelTaggedWrite::Text(writer, cSeverityTag, severity, std::strlen(severity));
+    }
     if (!_message.IsNull())
-        result += writer.AddAttribute(cMessageAttribute, _message);
+        result += TarvelTaggedWrite::Text(writer, cMessageTag, _message);
     return result;
 }
 

@@ -34,6 +34,10 @@ const QelUnicodeString cIsSetAttribute("isSet");
 const QelUnicodeString cDefaultAttribute("default");
 const QelUnicodeString cAliasAttribute("alias");
 const QelUnicodeString cTrue("T");
+const TarvelAttributeTag cIsSetTag("isSet");
+const TarvelAttributeTag cNlsTag("nls");
+const TarvelAttributeTag cDefaultTag("default");
+const TarvelAttributeTag cFilteringTag("filtering");
 
 const int cBooleanKind = 1;
 const int cIntegerKind = 2;
@@ -104,9 +108,9 @@ int PutValueText(TarvelStreamBuffer& writer, const TarvelValue& value)
             value.GetValue(number);
             length = TarvelStreamText::FormatDouble(number, digits);
         }
-        return writer.AddUTF8Attribute(cValueAttribute, digits, length);
+        return TarvelTaggedWrite::Text(writer, cValueTag, digits, length);
     }
-    return writer.AddAttribute(cValueAttribute, value.ToString());
+    return TarvelTaggedWrite::Text(writer, cValueTag, value.ToString());
 }
 
 // The national-language text of an nls_string value; empty for any other.
@@ -123,7 +127,7 @@ int PutLocalAttribute(TarvelStreamBuffer& writer, const TarvelValue& value, int 
     if (kind != cNlsStringKind)
         return 0;
     const QelUnicodeString text = LocalText(value);
-    return text.IsNull() ? 0 : writer.AddAttribute(cLocalAttribute, text);
+    return text.IsNull() ? 0 : TarvelTaggedWrite::Text(writer, cLocalTag, text);
 }
 
 // The "type" text of a kind, as GetValueTypeName gives it, without a copy
@@ -172,8 +176,8 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     const int kind = _getValueType();
-    result += writer.AddAttribute(cTypeAttribute, KindText(kind));
-    result += writer.AddAttribute(cIsSetAttribute, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
+    result += TarvelTaggedWrite::Text(writer, cTypeTag, KindText(kind));
+    result += TarvelTaggedWrite::Flag(writer, cIsSetTag, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
     if (IsValueSet() && _count == 1)
     {
         result += PutValueText(writer, _values[0]);
@@ -283,7 +287,7 @@ int TarvelMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
     int result = TarvelBasicMetric::PutAttributeToStream(writer, filter);
     if (!_nlsLabel.IsNull())
-        result += writer.AddAttribute(cNlsAttribute, _nlsLabel);
+        result += TarvelTaggedWrite::Text(writer, cNlsTag, _nlsLabel);
     return result;
 }
 
@@ -309,9 +313,9 @@ int TarvelOption::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
     int result = TarvelMetric::PutAttributeToStream(writer, filter);
     if (!_defaultValue.IsNull())
-        result += writer.AddAttribute(cDefaultAttribute, _defaultValue);
+        result += TarvelTaggedWrite::Text(writer, cDefaultTag, _defaultValue);
     if (!_filteringTag.IsNull())
-        result += writer.AddAttribute(cFilteringAttribute, _filteringTag);
+        result += TarvelTaggedWrite::Text(writer, cFilteringTag, _filteringTag);
     return result;
 }
 
@@ -344,7 +348,7 @@ int TarvelAttribute::PutAttributeToStream(TarvelStreamBuffer& writer, int filter
 {
     int result = TarvelBasicMetric::PutAttributeToStream(writer, filter);
     if ((filter & cFilterClasses) && _attributeClass)
-        result += PutReference(writer, cClassAttribute, *_attributeClass);
+        result += PutReference(writer, cClassTag, *_attributeClass);
     return result;
 }
 

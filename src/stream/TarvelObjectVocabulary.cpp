@@ -24,6 +24,11 @@ const QelUnicodeString cPropertyAttribute("prop");
 const QelUnicodeString cOperationAttribute("oper");
 const QelUnicodeString cFromAttribute("from");
 const QelUnicodeString cToAttribute("to");
+const TarvelAttributeTag cOidTag("Oid");
+const TarvelAttributeTag cPropertyTag("prop");
+const TarvelAttributeTag cOperationTag("oper");
+const TarvelAttributeTag cFromTag("from");
+const TarvelAttributeTag cToTag("to");
 
 // Type bits of the subtree type summary: a named node (2) that is a
 // notification (64) lies in the subtree.
@@ -62,19 +67,19 @@ int TarvelBaseObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filte
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     if ((filter & cFilterOids) && !_oid.IsNull())
-        result += writer.AddAttribute(cOidAttribute, _oid);
+        result += TarvelTaggedWrite::Text(writer, cOidTag, _oid);
     if ((filter & cFilterClasses) && _objectClass)
-        result += PutReference(writer, cClassAttribute, *_objectClass);
+        result += PutReference(writer, cClassTag, *_objectClass);
     if (_properties != 0)
     {
         QelUnicodeString properties;
         ComputePropertyString(properties);
-        result += writer.AddAttribute(cPropertyAttribute, properties);
+        result += TarvelTaggedWrite::Text(writer, cPropertyTag, properties);
     }
     if (!_operation.IsNull())
-        result += writer.AddAttribute(cOperationAttribute, _operation);
+        result += TarvelTaggedWrite::Text(writer, cOperationTag, _operation);
     if (_objectType != Unknown)
-        result += writer.AddAttribute(cTypeAttribute, GetObjectTypeName(_objectType));
+        result += TarvelTaggedWrite::Text(writer, cTypeTag, GetObjectTypeName(_objectType));
     result += _putCompactAttributes(writer, filter);
     return result;
 }
@@ -131,9 +136,9 @@ int TarvelObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
     int result = TarvelBaseObject::PutAttributeToStream(writer, filter);
     if (_fromObject)
-        result += PutReference(writer, cFromAttribute, *_fromObject);
+        result += PutReference(writer, cFromTag, *_fromObject);
     if (_toObject)
-        result += PutReference(writer, cToAttribute, *_toObject);
+        result += PutReference(writer, cToTag, *_toObject);
     return result;
 }
 
@@ -178,7 +183,7 @@ int TarvelClassObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     // Always written, "Unknown" for type 0.
     return TarvelNode::PutAttributeToStream(writer, filter) +
-           writer.AddAttribute(cTypeAttribute, TarvelBaseObject::GetObjectTypeName(_objectType));
+           TarvelTaggedWrite::Text(writer, cTypeTag, TarvelBaseObject::GetObjectTypeName(_objectType));
 }
 
 int TarvelClassObject::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)

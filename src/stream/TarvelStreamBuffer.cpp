@@ -22,6 +22,9 @@ namespace
 constexpr unsigned int cNoDescriptor = 0xFFFFFFFFu;
 // The storage never grows past 2^31 bytes.
 constexpr unsigned long long cLargestCapacity = 0x80000000ull;
+// How much of an owned file is written before its pages are started
+// towards the disk.
+constexpr unsigned long long cWriteBackStep = 1ull << 20;
 // Compression level of encoded blocks; a module-wide setting that nothing changes.
 constexpr int _nCompressionLevel = 3;
 // Result of the base64 coders when their array cannot be allocated.
@@ -176,6 +179,8 @@ int TarvelStreamBuffer::_openTemporaryFile()
     }
     Descriptor = descriptor;
     FileState |= cFileOpen;
+    WrittenBytes = 0;
+    WriteBackStart = 0;
     return 0;
 }
 
@@ -214,7 +219,20 @@ int TarvelStreamBuffer::_flushBufferOnDisk()
     if (QelFWrite(Descriptor, Storage, UsedLength, written) < 0 || written != UsedLength)
         result = 1;
     else
+    {
         FileState |= cFileWritten;
+        if ((FileState & cFileOwned) != 0)
+        {
+            // The temporary file is synced at Commit anyway: its pages start
+            // towards the disk while the rest of the report is written.
+            WrittenBytes += written;
+            if (WrittenBytes - WriteBackStart >= cWriteBackStep)
+            {
+                QelFStartWriteBack(Descriptor, WriteBackStart, WrittenBytes - WriteBackStart);
+                WriteBackStart = WrittenBytes;
+            }
+        }
+    }
     UsedLength = 0;
     Storage[0] = 0;
     if (result != 0 && (FileState & cFileOwned) != 0)

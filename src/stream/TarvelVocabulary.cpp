@@ -16,6 +16,11 @@ const QelUnicodeString cNlsAttribute("nls");
 const QelUnicodeString cFilteringAttribute("filtering");
 const QelUnicodeString cStatusAttribute("status");
 
+const TarvelAttributeTag cTypeTag("type");
+const TarvelAttributeTag cClassTag("class");
+const TarvelAttributeTag cValueTag("value");
+const TarvelAttributeTag cLocalTag("local");
+
 int ReadDecimal(const QelUnicodeString& text, int& number)
 {
     int n = 0;
@@ -39,13 +44,13 @@ TarvelNode* ResolveReference(const TarvelBasicNode& node, const QelUnicodeString
     return target;
 }
 
-int PutReference(TarvelStreamBuffer& writer, const QelUnicodeString& name, const TarvelNode& target)
+int PutReference(TarvelStreamBuffer& writer, const TarvelAttributeTag& name, const TarvelNode& target)
 {
     int id = 0;
     target.GetInstanceId(id);
-    QelUnicodeString text;
-    text.BuildFromNum(id, "%d");
-    return writer.AddAttribute(name, text);
+    // The id as "%d" writes it, given as a text attribute.
+    char digits[TarvelStreamText::cNumberRoom];
+    return TarvelTaggedWrite::Text(writer, name, digits, TarvelStreamText::FormatInt(id, digits));
 }
 
 int StatusFromName(const QelUnicodeString& name)

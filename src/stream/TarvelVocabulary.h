@@ -7,6 +7,8 @@
 
 #include <TarvelModel/QelUnicodeString.h>
 
+#include "TarvelStreamTags.h"
+
 class TarvelBasicNode;
 class TarvelNode;
 class TarvelStreamBuffer;
@@ -35,6 +37,12 @@ extern const QelUnicodeString cNlsAttribute;         // "nls"
 extern const QelUnicodeString cFilteringAttribute;   // "filtering"
 extern const QelUnicodeString cStatusAttribute;      // "status"
 
+// The same names as written by the vocabulary (see TarvelStreamTags.h).
+extern const TarvelAttributeTag cTypeTag;    // "type"
+extern const TarvelAttributeTag cClassTag;   // "class"
+extern const TarvelAttributeTag cValueTag;   // "value"
+extern const TarvelAttributeTag cLocalTag;   // "local"
+
 // Reads a decimal integer the way a report writes ids ("%d", leading blanks
 // and a sign allowed, reading stops at the first other character). 1 with
 // number set when one was read, else 0 with number untouched.
@@ -49,7 +57,7 @@ TarvelNode* ResolveReference(const TarvelBasicNode& node, const QelUnicodeString
 
 // Writes a reference to target as a text attribute holding its decimal
 // instance id; answers the writer's result.
-int PutReference(TarvelStreamBuffer& writer, const QelUnicodeString& name, const TarvelNode& target);
+int PutReference(TarvelStreamBuffer& writer, const TarvelAttributeTag& name, const TarvelNode& target);
 
 // The status names of executions and engines: 1 "Succeeded", 2 "Warning",
 // 4 "Error", 8 "Abort"; any other text gives 0.
