@@ -256,6 +256,9 @@ protected:
     QelUnicodeString& _workText() { return WorkText; }
     // Called by a writer whose node values are members (see HasValueMembers).
     void _setValueMembers() { ValueMembers = 1; }
+    // Which of the library's writers this writer is exactly: 1 XML, 2 JSON,
+    // 0 any other class (a class derived from them included).
+    int _exactWriter();
 
 private:
     // Bits of the file state.
@@ -295,7 +298,6 @@ private:
     // type, which does not change once the writer is built): 1 XML,
     // 2 JSON, 0 any other; -1 until first asked.
     int ExactWriter = -1;
-    int _exactWriter();
     // The walk that is putting a tree to this writer, if any (a walk of the
     // node tree runs as a loop over its own stack, see TarvelBasicNode).
     friend class TarvelBasicNode;

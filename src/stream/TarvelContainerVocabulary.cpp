@@ -186,7 +186,7 @@ int TarvelNotification::PutAttributeToStream(TarvelStreamBuffer& writer, int fil
     if (TarvelDomainNames::IsSeverity(_severity))
     {
         const char* const severity = TarvelDomainNames::SeverityName(_severity);
-        result += TarvelTaggedWrite::Text(writer, cSeverityTag, severity, std::strlen(severity));
+        result += TarvelTaggedWrite::Plain(writer, cSeverityTag, severity, std::strlen(severity));
     }
     if (!_message.IsNull())
         result += TarvelTaggedWrite::Text(writer, cMessageTag, _message);

@@ -136,6 +136,27 @@ int TarvelJsonStream::AddEpilog()
 int TarvelJsonStream::OpenNode(const QelUnicodeString& elementName)
 {
     // Nothing is pending inside the new object; its "class" member sets the flag.
+    // This very writer writes the object's start and its "class" member in
+    // one step, as the two steps below would write them; a derived writer
+    // gets the member through its AddAttribute.
+    const std::string& nameBytes = elementName.UTF8();
+    const unsigned long long nameMost = MostBytes(nameBytes.size());
+    if (_exactWriter() == 2)
+    {
+        if (char* const place =
+                _placeFor(nameMost + 8 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
+        {
+            char* out = place;
+            if (SeparatorPending != 0)
+                out = PutLiteral(out, ",");   // usJsonValueSeparator
+            out = PutLiteral(out, "{\"class\":\"");   // usJsonBeginObject, then the member usClassName
+            out = PutText<cJsonStringForm>(out, nameBytes.data(), nameBytes.size());
+            out = PutLiteral(out, "\"");   // usQuotationMark
+            SeparatorPending = 1;
+            _commitText(static_cast<unsigned int>(out - place));
+            return 0;
+        }
+    }
     int r;
     if (char* const place = _placeFor(2 * cNumberRoom, cNumberRoom))
     {

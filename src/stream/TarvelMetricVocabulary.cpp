@@ -108,7 +108,7 @@ int PutValueText(TarvelStreamBuffer& writer, const TarvelValue& value)
             value.GetValue(number);
             length = TarvelStreamText::FormatDouble(number, digits);
         }
-        return TarvelTaggedWrite::Text(writer, cValueTag, digits, length);
+        return TarvelTaggedWrite::Plain(writer, cValueTag, digits, length);
     }
     return TarvelTaggedWrite::Text(writer, cValueTag, value.ToString());
 }
@@ -176,7 +176,7 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     const int kind = _getValueType();
-    result += TarvelTaggedWrite::Text(writer, cTypeTag, KindText(kind));
+    result += TarvelTaggedWrite::Plain(writer, cTypeTag, KindText(kind));
     result += TarvelTaggedWrite::Flag(writer, cIsSetTag, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
     if (IsValueSet() && _count == 1)
     {

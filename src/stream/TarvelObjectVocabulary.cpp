@@ -79,7 +79,7 @@ int TarvelBaseObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filte
     if (!_operation.IsNull())
         result += TarvelTaggedWrite::Text(writer, cOperationTag, _operation);
     if (_objectType != Unknown)
-        result += TarvelTaggedWrite::Text(writer, cTypeTag, GetObjectTypeName(_objectType));
+        result += TarvelTaggedWrite::Plain(writer, cTypeTag, GetObjectTypeName(_objectType));
     result += _putCompactAttributes(writer, filter);
     return result;
 }
@@ -183,7 +183,7 @@ int TarvelClassObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     // Always written, "Unknown" for type 0.
     return TarvelNode::PutAttributeToStream(writer, filter) +
-           TarvelTaggedWrite::Text(writer, cTypeTag, TarvelBaseObject::GetObjectTypeName(_objectType));
+           TarvelTaggedWrite::Plain(writer, cTypeTag, TarvelBaseObject::GetObjectTypeName(_objectType));
 }
 
 int TarvelClassObject::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)

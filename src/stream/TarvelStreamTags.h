@@ -189,6 +189,55 @@ struct TarvelTaggedWrite
         return writer.AddUTF8Attribute(tag.Name(), bytes, static_cast<unsigned int>(length));
     }
 
+    // A text attribute whose length bytes are known to need no escaping in
+    // either writer (digits, the vocabulary's own words of ASCII letters,
+    // digits and "_"): what Text writes, without scanning the text.
+    static int Plain(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const char* bytes, std::size_t length)
+    {
+        using namespace TarvelStreamText;
+        if (tag._direct)
+        {
+            const int kind = Kind(writer);
+            const unsigned long long most = tag._nameMost;
+            const unsigned long long valueMost = MostBytes(length);
+            const unsigned long long largest = std::max<unsigned long long>({most, valueMost, cNumberRoom});
+            if (kind == cXml)
+            {
+                if (char* const place = Place(writer, most + valueMost + 3 * cNumberRoom, largest))
+                {
+                    char* out = Opening(place, tag._xml, tag._xmlLength);
+                    out = PutAsIs(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+            else if (kind == cJson)
+            {
+                if (char* const place = Place(writer, most + valueMost + 6 * cNumberRoom, largest))
+                {
+                    char* out = JsonOpening(writer, place, tag);
+                    *out++ = '"';
+                    out = PutAsIs(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+        }
+        return writer.AddUTF8Attribute(tag.Name(), bytes, static_cast<unsigned int>(length));
+    }
+
+    static int Plain(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const QelUnicodeString& value)
+    {
+        if (tag._direct && Kind(writer) != cOther)
+        {
+            const std::string& bytes = value.UTF8();
+            return Plain(writer, tag, bytes.data(), bytes.size());
+        }
+        return writer.AddAttribute(tag.Name(), value);
+    }
+
     // AddAttribute(name, text).
     static int Text(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const QelUnicodeString& value)
     {

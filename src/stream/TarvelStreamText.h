@@ -359,10 +359,52 @@ struct TarvelTextString
 // Room for the text of any number below.
 constexpr std::size_t cNumberRoom = 32;
 
-// value as "%d" gives it.
+namespace Detail
+{
+constexpr char cDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+} // namespace Detail
+
+// value as "%d" gives it: the digit count first, then two digits a step
+// from the end.
 inline unsigned int FormatInt(int value, char* out)
 {
-    return static_cast<unsigned int>(std::to_chars(out, out + cNumberRoom, value).ptr - out);
+    char* p = out;
+    unsigned int u = static_cast<unsigned int>(value);
+    if (value < 0)
+    {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    const unsigned int digits = u < 10u           ? 1
+                                : u < 100u        ? 2
+                                : u < 1000u       ? 3
+                                : u < 10000u      ? 4
+                                : u < 100000u     ? 5
+                                : u < 1000000u    ? 6
+                                : u < 10000000u   ? 7
+                                : u < 100000000u  ? 8
+                                : u < 1000000000u ? 9
+                                                  : 10;
+    char* const end = p + digits;
+    char* q = end;
+    while (u >= 100u)
+    {
+        const unsigned int pair = 2u * (u % 100u);
+        u /= 100u;
+        q -= 2;
+        q[0] = Detail::cDigitPairs[pair];
+        q[1] = Detail::cDigitPairs[pair + 1];
+    }
+    if (u >= 10u)
+    {
+        q[-2] = Detail::cDigitPairs[2u * u];
+        q[-1] = Detail::cDigitPairs[2u * u + 1];
+    }
+    else
+        q[-1] = static_cast<char>('0' + u);
+    return static_cast<unsigned int>(end - out);
 }
 
 namespace Detail

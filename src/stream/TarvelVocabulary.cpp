@@ -50,7 +50,7 @@ int PutReference(TarvelStreamBuffer& writer, const TarvelAttributeTag& name, con
     target.GetInstanceId(id);
     // The id as "%d" writes it, given as a text attribute.
     char digits[TarvelStreamText::cNumberRoom];
-    return TarvelTaggedWrite::Text(writer, name, digits, TarvelStreamText::FormatInt(id, digits));
+    return TarvelTaggedWrite::Plain(writer, name, digits, TarvelStreamText::FormatInt(id, digits));
 }
 
 int StatusFromName(const QelUnicodeString& name)

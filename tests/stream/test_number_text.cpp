@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,7 +133,14 @@ TEST(NumberText, DoubleMatchesPrintfOnManyValues)
 
 TEST(NumberText, IntegerMatchesPrintf)
 {
-    const int values[] = {0, 1, -1, 9, 10, -10, 99999, 123456789, INT_MAX, INT_MIN, INT_MIN + 1};
+    std::vector<int> values = {0, INT_MAX, INT_MIN, INT_MIN + 1, 123456789};
+    // Every digit count, at both of its ends, with both signs.
+    for (long long power = 10; power <= 1000000000LL; power *= 10)
+        for (const long long v : {power - 1, power, power + 1})
+        {
+            values.push_back(static_cast<int>(v));
+            values.push_back(static_cast<int>(-v));
+        }
     for (const int value : values)
     {
         char expected[32];
