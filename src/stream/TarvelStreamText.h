@@ -26,6 +26,9 @@
 #include <TarvelModel/QelUnicodeString.h>
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -570,18 +573,78 @@ inline unsigned int FormatDouble(double value, char* out)
         std::to_chars(out, out + cNumberRoom, value, std::chars_format::general, 6).ptr - out);
 }
 
+#if defined(__SSE2__)
+namespace Detail
+{
+
+// The bytes of a 16-byte block that the form would not keep as they are
+// (one bit per byte): below U+0020 or not ASCII (negative as signed bytes),
+// and the form's special characters.
+template <int Form>
+inline unsigned int SpecialBytes(__m128i block)
+{
+    __m128i found = _mm_cmplt_epi8(block, _mm_set1_epi8(0x20));
+    if (Form == 0)   // cXmlValueForm
+        found = _mm_or_si128(
+            _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('<')))),
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')))));
+    else if (Form == 2)   // cXmlCommentForm
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8('-')));
+    else if (Form == 3)   // cJsonStringForm
+        found = _mm_or_si128(_mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('/'))));
+    return static_cast<unsigned int>(_mm_movemask_epi8(found));
+}
+
+} // namespace Detail
+#endif
+
 // Writes length bytes of text in the form at out, which has room for the
-// escaped text, and answers the end of what was written. A text that needs
-// no change (most names and values) is checked eight bytes at a time and
-// copied whole; only the others go through the full scan.
+// escaped text and for at least 16 bytes, and answers the end of what was
+// written. A text that needs no change (most names and values) is copied
+// whole after a check of 16 bytes at a time (of 8 bytes where SSE2 is
+// missing); only the others go through the full scan.
 template <int Form>
 inline char* PutText(char* out, const char* text, std::size_t length)
 {
+#if defined(__SSE2__)
+    if (length == 0)
+        return out;
+    if (length <= 16)
+    {
+        // Copied first and checked where it landed: a short text may end
+        // anywhere, the room at out does not (the bytes past the copy are
+        // masked out).
+        CopyBytes(out, text, length);
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        if ((Detail::SpecialBytes<Form>(block) & ((1u << length) - 1u)) == 0)
+            return out + length;
+    }
+    else
+    {
+        unsigned int found = 0;
+        std::size_t i = 0;
+        for (; i + 16 <= length && found == 0; i += 16)
+            found = Detail::SpecialBytes<Form>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        if (found == 0 && i < length)
+            found = Detail::SpecialBytes<Form>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16)));
+        if (found == 0)
+        {
+            std::memcpy(out, text, length);
+            return out + length;
+        }
+    }
+#else
     if (Detail::PlainText<Form>(reinterpret_cast<const unsigned char*>(text), length))
     {
         CopyBytes(out, text, length);
         return out + length;
     }
+#endif
     TarvelTextWriter writer{out};
     Transform(Form, text, length, writer);
     return writer.Out;

@@ -174,6 +174,38 @@ TEST(WriterText, OneScanEqualsTheOrderedReplacements)
     }
 }
 
+// The direct write of a text checks whole blocks of bytes before copying it;
+// wherever a special byte sits, at any length across the block sizes, it
+// must write what the full scan gives.
+TEST(WriterText, DirectWriteEqualsTheFullScanAtEveryPlace)
+{
+    const char specials[] = {'&', '<', '>', '"', '\'', '-', '\\', '/', '\t', '\x01', '\x7F', '\xC3'};
+    using Put = char* (*)(char*, const char*, std::size_t);
+    const struct
+    {
+        int Form;
+        Put Write;
+    } forms[] = {{cXmlValueForm, PutText<cXmlValueForm>},
+                 {cXmlNameForm, PutText<cXmlNameForm>},
+                 {cXmlCommentForm, PutText<cXmlCommentForm>},
+                 {cJsonStringForm, PutText<cJsonStringForm>}};
+    std::string room(400, '#');
+    for (const auto& form : forms)
+        for (std::size_t length = 0; length <= 40; ++length)
+            for (std::size_t at = 0; at <= length; ++at)
+                for (const char special : specials)
+                {
+                    std::string text(length, 'a');
+                    if (at < length)
+                        text[at] = special;
+                    // Garbage after the place must not matter.
+                    room.assign(400, special);
+                    char* const end = form.Write(&room[0], text.data(), text.size());
+                    ASSERT_EQ(Apply(form.Form, text), std::string(&room[0], end))
+                        << "form " << form.Form << " length " << length << " at " << at;
+                }
+}
+
 TEST(WriterText, LexicalConstants)
 {
     struct Constant
