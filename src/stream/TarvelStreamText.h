@@ -510,12 +510,12 @@ inline unsigned int FormatGeneralFast(double value, char* out)
         kept = 100000;
         ++exponent;
     }
-    char d[6];
-    for (int i = 5; i >= 0; --i)
-    {
-        d[i] = static_cast<char>('0' + kept % 10);
-        kept /= 10;
-    }
+    // The six digits two at a time; the zeros after them are read by the
+    // fixed-size copies below and never counted in.
+    char d[16] = {};
+    std::memcpy(d, cDigitPairs + 2 * (kept / 10000), 2);
+    std::memcpy(d + 2, cDigitPairs + 2 * (kept / 100 % 100), 2);
+    std::memcpy(d + 4, cDigitPairs + 2 * (kept % 100), 2);
     int last = 5;   // trailing zeros are not written
     while (last > 0 && d[last] == '0')
         --last;
@@ -536,23 +536,24 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     }
     else if (exponent >= 0)
     {
-        for (int i = 0; i <= exponent; ++i)
-            *p++ = d[i];
+        // Eight bytes are copied, the integral digits counted (out has
+        // cNumberRoom bytes).
+        std::memcpy(p, d, 8);
+        p += exponent + 1;
         if (last > exponent)
         {
             *p++ = '.';
-            for (int i = exponent + 1; i <= last; ++i)
-                *p++ = d[i];
+            std::memcpy(p, d + exponent + 1, 8);
+            p += last - exponent;
         }
     }
     else
     {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = -1; i > exponent; --i)
-            *p++ = '0';
-        for (int i = 0; i <= last; ++i)
-            *p++ = d[i];
+        // "0." and the zeros before the first digit.
+        std::memcpy(p, "0.000000", 8);
+        p += 1 - exponent;
+        std::memcpy(p, d, 8);
+        p += last + 1;
     }
     return static_cast<unsigned int>(p - out);
 }
