@@ -37,6 +37,14 @@
 namespace TarvelStreamText
 {
 
+// The few helpers that every writer call runs are always inlined: a call
+// costs more than most of their work.
+#if defined(__GNUC__)
+#define TARVEL_TEXT_INLINE inline __attribute__((always_inline))
+#else
+#define TARVEL_TEXT_INLINE inline
+#endif
+
 enum TarvelTextForm
 {
     cXmlValueForm = 0,
@@ -282,7 +290,7 @@ inline void Transform(int form, const char* text, std::size_t length, Sink& sink
 // Copies count bytes. Most pieces of a report are a few bytes long, for which
 // a call of memcpy costs more than the copy: those are moved by fixed-size
 // (overlapping) loads and stores.
-inline void CopyBytes(char* out, const void* bytes, std::size_t count)
+TARVEL_TEXT_INLINE void CopyBytes(char* out, const void* bytes, std::size_t count)
 {
     const char* in = static_cast<const char*>(bytes);
     if (count >= 8 && count <= 16)
@@ -371,7 +379,7 @@ constexpr char cDigitPairs[] = "000102030405060708091011121314151617181920212223
 
 // value as "%d" gives it: the digit count first, then two digits a step
 // from the end.
-inline unsigned int FormatInt(int value, char* out)
+TARVEL_TEXT_INLINE unsigned int FormatInt(int value, char* out)
 {
     char* p = out;
     unsigned int u = static_cast<unsigned int>(value);
@@ -610,7 +618,7 @@ inline unsigned int SpecialBytes(__m128i block)
 // whole after a check of 16 bytes at a time (of 8 bytes where SSE2 is
 // missing); only the others go through the full scan.
 template <int Form>
-inline char* PutText(char* out, const char* text, std::size_t length)
+TARVEL_TEXT_INLINE char* PutText(char* out, const char* text, std::size_t length)
 {
 #if defined(__SSE2__)
     if (length == 0)
