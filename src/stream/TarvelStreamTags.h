@@ -152,8 +152,12 @@ struct TarvelTaggedWrite
     }
 
     // A text attribute of length bytes of valid UTF-8: what
-    // AddAttribute(name, text) writes for that text.
-    static int Text(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const char* bytes, std::size_t length)
+    // AddAttribute(name, text) writes for that text. Escaped false: the
+    // text is known to need no escaping in either writer (digits, the
+    // vocabulary's own words of ASCII letters, digits and "_"), and is
+    // written without a scan.
+    template <bool Escaped>
+    static int TextAs(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const char* bytes, std::size_t length)
     {
         using namespace TarvelStreamText;
         if (tag._direct)
@@ -167,7 +171,7 @@ struct TarvelTaggedWrite
                 if (char* const place = Place(writer, most + valueMost + 3 * cNumberRoom, largest))
                 {
                     char* out = Opening(place, tag._xml, tag._xmlLength);
-                    out = PutText<cXmlValueForm>(out, bytes, length);
+                    out = Escaped ? PutText<cXmlValueForm>(out, bytes, length) : PutAsIs(out, bytes, length);
                     *out++ = '"';
                     Commit(writer, place, out);
                     return 0;
@@ -179,7 +183,7 @@ struct TarvelTaggedWrite
                 {
                     char* out = JsonOpening(writer, place, tag);
                     *out++ = '"';
-                    out = PutText<cJsonStringForm>(out, bytes, length);
+                    out = Escaped ? PutText<cJsonStringForm>(out, bytes, length) : PutAsIs(out, bytes, length);
                     *out++ = '"';
                     Commit(writer, place, out);
                     return 0;
@@ -189,43 +193,14 @@ struct TarvelTaggedWrite
         return writer.AddUTF8Attribute(tag.Name(), bytes, static_cast<unsigned int>(length));
     }
 
-    // A text attribute whose length bytes are known to need no escaping in
-    // either writer (digits, the vocabulary's own words of ASCII letters,
-    // digits and "_"): what Text writes, without scanning the text.
+    static int Text(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const char* bytes, std::size_t length)
+    {
+        return TextAs<true>(writer, tag, bytes, length);
+    }
+
     static int Plain(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const char* bytes, std::size_t length)
     {
-        using namespace TarvelStreamText;
-        if (tag._direct)
-        {
-            const int kind = Kind(writer);
-            const unsigned long long most = tag._nameMost;
-            const unsigned long long valueMost = MostBytes(length);
-            const unsigned long long largest = std::max<unsigned long long>({most, valueMost, cNumberRoom});
-            if (kind == cXml)
-            {
-                if (char* const place = Place(writer, most + valueMost + 3 * cNumberRoom, largest))
-                {
-                    char* out = Opening(place, tag._xml, tag._xmlLength);
-                    out = PutAsIs(out, bytes, length);
-                    *out++ = '"';
-                    Commit(writer, place, out);
-                    return 0;
-                }
-            }
-            else if (kind == cJson)
-            {
-                if (char* const place = Place(writer, most + valueMost + 6 * cNumberRoom, largest))
-                {
-                    char* out = JsonOpening(writer, place, tag);
-                    *out++ = '"';
-                    out = PutAsIs(out, bytes, length);
-                    *out++ = '"';
-                    Commit(writer, place, out);
-                    return 0;
-                }
-            }
-        }
-        return writer.AddUTF8Attribute(tag.Name(), bytes, static_cast<unsigned int>(length));
+        return TextAs<false>(writer, tag, bytes, length);
     }
 
     static int Plain(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, const QelUnicodeString& value)
