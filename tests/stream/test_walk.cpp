@@ -2,6 +2,7 @@
 // filters, the attributes common to every node, private nodes as encoded
 // blocks, and a walk whose writer refuses text.
 
+#include <TarvelModel/QelFile.h>
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
@@ -259,4 +260,53 @@ TEST(Walk, ABasicNodeChildIsWritten)
               "</Node>\n",
               Xml(root, 0));
     root->Delete();
+}
+
+// The library's writers write most attributes straight into the buffer when
+// they fit and fall back to the general append near the buffer's end: the
+// report must come out the same whatever the buffer's size, escaping, long
+// names and flush points included.
+TEST(Walk, AReportIsTheSameWhateverTheBufferSize)
+{
+    TarvelTest::ExampleTree tree;
+    for (int i = 1; i <= 40; ++i)
+    {
+        TarvelObject* object = new TarvelObject(tree.objectSet);
+        std::string name(static_cast<std::size_t>(i), static_cast<char>('a' + i % 26));
+        if (i % 7 == 0)
+            name[static_cast<std::size_t>(i) / 2] = "<&\"'>"[i % 5];
+        object->SetName(U(name.c_str()));
+        object->SetOid(QelString(std::to_string(i * 7919).c_str()), 1);
+        object->SetObjectClass(tree.objectClass, 0);
+        TarvelAttribute* attribute = new TarvelAttribute(object);
+        attribute->SetName(U("Weight"));
+        attribute->SetValue(i * 0.75);
+        if (i % 3 == 0)
+            (new TarvelNotification(object))->SetNotification(8, U("W001"), U(("rounded " + name).c_str()));
+    }
+    const int mask = 2 | 4 | 8 | 16;
+    MemoryXml xml;
+    tree.root->PutToStream(xml, mask);
+    MemoryJson json;
+    tree.root->PutToStream(json, mask);
+
+    TarvelTest::ScratchDirectory directory;
+    for (const int size : {160, 257, 1000, 4093})
+        for (const bool asJson : {false, true})
+        {
+            const std::string path = directory.File("report_" + std::to_string(size) + (asJson ? ".json" : ".xml"));
+            unsigned int descriptor = 0;
+            ASSERT_GE(QelFOpen(U(path.c_str()), "w+", descriptor), 0);
+            {
+                TarvelStreamBuffer* writer =
+                    asJson ? static_cast<TarvelStreamBuffer*>(new TarvelJsonStream(
+                                 descriptor, TarvelStreamBuffer::cReportOption | TarvelStreamBuffer::cLineBreaks, size))
+                           : new TarvelXMLStream(descriptor, TarvelStreamBuffer::cReportOption, size);
+                EXPECT_EQ(0, tree.root->PutToStream(*writer, mask));
+                EXPECT_EQ(0, writer->Commit());
+                delete writer;
+            }
+            QelFClose(descriptor);
+            EXPECT_EQ(asJson ? json.Text() : xml.Text(), TarvelTest::ReadFile(path)) << "buffer of " << size;
+        }
 }
