@@ -89,27 +89,31 @@ int PutOneValue(TarvelStreamBuffer& writer, const TarvelValue& value, int kind, 
 
 // The "value" attribute of a single value: its text form. Numbers, the
 // most frequent, are formatted in place rather than built as a text.
-int PutValueText(TarvelStreamBuffer& writer, const TarvelValue& value)
+// The text of a number value at digits (cNumberRoom bytes), as its text form
+// gives it; 0 for a value of any other kind.
+unsigned int NumberText(const TarvelValue& value, char* digits)
 {
     const int own = value.GetValueType();
-    if (own == cIntegerKind || own == cFloatKind)
+    if (own == cIntegerKind)
     {
-        char digits[TarvelStreamText::cNumberRoom];
-        unsigned int length = 0;
-        if (own == cIntegerKind)
-        {
-            int number = 0;
-            value.GetValue(number);
-            length = TarvelStreamText::FormatInt(number, digits);
-        }
-        else
-        {
-            double number = 0.0;
-            value.GetValue(number);
-            length = TarvelStreamText::FormatDouble(number, digits);
-        }
-        return TarvelTaggedWrite::Plain(writer, cValueTag, digits, length);
+        int number = 0;
+        value.GetValue(number);
+        return TarvelStreamText::FormatInt(number, digits);
     }
+    if (own == cFloatKind)
+    {
+        double number = 0.0;
+        value.GetValue(number);
+        return TarvelStreamText::FormatDouble(number, digits);
+    }
+    return 0;
+}
+
+int PutValueText(TarvelStreamBuffer& writer, const TarvelValue& value)
+{
+    char digits[TarvelStreamText::cNumberRoom];
+    if (const unsigned int length = NumberText(value, digits))
+        return TarvelTaggedWrite::Plain(writer, cValueTag, digits, length);
     return TarvelTaggedWrite::Text(writer, cValueTag, value.ToString());
 }
 
@@ -176,9 +180,16 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 {
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     const int kind = _getValueType();
+    const bool single = IsValueSet() && _count == 1;
+    char digits[TarvelStreamText::cNumberRoom];
+    // The most frequent case, one number: its three attributes in one step
+    // (a number has no "local" text).
+    if (const unsigned int length = single ? NumberText(_values[0], digits) : 0)
+        return result + TarvelTaggedWrite::PlainFlagPlain(writer, cTypeTag, KindText(kind), cIsSetTag, 1, cValueTag,
+                                                          digits, length);
     result += TarvelTaggedWrite::Plain(writer, cTypeTag, KindText(kind));
     result += TarvelTaggedWrite::Flag(writer, cIsSetTag, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
-    if (IsValueSet() && _count == 1)
+    if (single)
     {
         result += PutValueText(writer, _values[0]);
         result += PutLocalAttribute(writer, _values[0], kind);

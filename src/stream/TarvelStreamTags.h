@@ -117,6 +117,112 @@ struct TarvelTaggedWrite
         return Opening(out, tag._json, tag._jsonLength);
     }
 
+    // An integer attribute followed by a text attribute (a node's "Id" and
+    // "Name"): what Integer and then Text write, in one step when both fit
+    // where the first would start (then neither would flush).
+    static int IntegerAndText(TarvelStreamBuffer& writer, const TarvelAttributeTag& first, int number,
+                              const TarvelAttributeTag& second, const char* bytes, std::size_t length)
+    {
+        using namespace TarvelStreamText;
+        if (first._direct && second._direct)
+        {
+            const int kind = Kind(writer);
+            const unsigned long long valueMost = MostBytes(length);
+            const unsigned long long largest =
+                std::max<unsigned long long>({first._nameMost, second._nameMost, valueMost, cNumberRoom});
+            const unsigned long long names = first._nameMost + second._nameMost + valueMost;
+            if (kind == cXml)
+            {
+                if (char* const place = Place(writer, names + 6 * cNumberRoom, largest))
+                {
+                    char* out = Opening(place, first._xml, first._xmlLength);
+                    out += FormatInt(number, out);
+                    *out++ = '"';
+                    out = Opening(out, second._xml, second._xmlLength);
+                    out = PutText<cXmlValueForm>(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+            else if (kind == cJson)
+            {
+                if (char* const place = Place(writer, names + 11 * cNumberRoom, largest))
+                {
+                    char* out = JsonOpening(writer, place, first);
+                    out += FormatInt(number, out);
+                    out = JsonOpening(writer, out, second);
+                    *out++ = '"';
+                    out = PutText<cJsonStringForm>(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+        }
+        const int sum = Integer(writer, first, number);
+        return sum + Text(writer, second, bytes, length);
+    }
+
+    // A plain text, a flag and a plain text attribute (a metric's "type",
+    // "isSet" and number "value"): what Plain, Flag and Plain write, in one
+    // step when all three fit where the first would start.
+    static int PlainFlagPlain(TarvelStreamBuffer& writer, const TarvelAttributeTag& first, const QelUnicodeString& text,
+                              const TarvelAttributeTag& second, unsigned char flag, const TarvelAttributeTag& third,
+                              const char* bytes, std::size_t length)
+    {
+        using namespace TarvelStreamText;
+        const std::string& firstBytes = text.UTF8();
+        if (first._direct && second._direct && third._direct)
+        {
+            const int kind = Kind(writer);
+            const unsigned long long firstMost = MostBytes(firstBytes.size());
+            const unsigned long long thirdMost = MostBytes(length);
+            const unsigned long long largest = std::max<unsigned long long>(
+                {first._nameMost, firstMost, second._nameMost, third._nameMost, thirdMost, cNumberRoom});
+            const unsigned long long names =
+                first._nameMost + firstMost + second._nameMost + third._nameMost + thirdMost;
+            if (kind == cXml)
+            {
+                if (char* const place = Place(writer, names + 1 + 9 * cNumberRoom, largest))
+                {
+                    char* out = Opening(place, first._xml, first._xmlLength);
+                    out = PutAsIs(out, firstBytes.data(), firstBytes.size());
+                    *out++ = '"';
+                    out = Opening(out, second._xml, second._xmlLength);
+                    *out++ = flag != 0 ? 'T' : 'F';
+                    *out++ = '"';
+                    out = Opening(out, third._xml, third._xmlLength);
+                    out = PutAsIs(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+            else if (kind == cJson)
+            {
+                if (char* const place = Place(writer, names + 17 * cNumberRoom, largest))
+                {
+                    char* out = JsonOpening(writer, place, first);
+                    *out++ = '"';
+                    out = PutAsIs(out, firstBytes.data(), firstBytes.size());
+                    *out++ = '"';
+                    out = JsonOpening(writer, out, second);
+                    out = flag != 0 ? PutLiteral(out, "true") : PutLiteral(out, "false");
+                    out = JsonOpening(writer, out, third);
+                    *out++ = '"';
+                    out = PutAsIs(out, bytes, length);
+                    *out++ = '"';
+                    Commit(writer, place, out);
+                    return 0;
+                }
+            }
+        }
+        int sum = Plain(writer, first, text);
+        sum += Flag(writer, second, flag);
+        return sum + Plain(writer, third, bytes, length);
+    }
+
     // An integer attribute: AddAttribute(name, int).
     static int Integer(TarvelStreamBuffer& writer, const TarvelAttributeTag& tag, int value)
     {
