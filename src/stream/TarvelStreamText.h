@@ -477,6 +477,28 @@ inline unsigned int FormatGeneralFast(double value, char* out)
         const int scale = 5 - exponent;   // digits = value x 10^scale
         if (scale > 19 || scale < -19)
             return 0;
+        if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
+        {
+            // From 100 to 2^52 the scaled value fits in 64 bits.
+            const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
+            const int shift = -e;
+            const std::uint64_t whole = scaled >> shift;
+            const std::uint64_t rest = scaled & ((1ull << shift) - 1);
+            const std::uint64_t half = 1ull << (shift - 1);
+            if (whole < 100000)
+            {
+                --exponent;
+                continue;
+            }
+            if (whole >= 1000000)
+            {
+                ++exponent;
+                continue;
+            }
+            digits = whole;
+            roundUp = rest > half || (rest == half && (whole & 1) != 0);
+            break;
+        }
         unsigned __int128 numerator = mantissa;
         unsigned __int128 denominator = 1;
         if (e >= 0)
