@@ -697,7 +697,7 @@ inline char* PutText(char* out, const char* text, std::size_t length, int form)
 }
 
 // Writes text as it is at out and answers the end.
-inline char* PutAsIs(char* out, const char* text, std::size_t length)
+TARVEL_TEXT_INLINE char* PutAsIs(char* out, const char* text, std::size_t length)
 {
     CopyBytes(out, text, length);
     return out + length;
@@ -712,7 +712,7 @@ inline char* PutAsIs(char* out, const QelUnicodeString& text)
 // as the buffer's constant of that name): its length is known when
 // compiling, so the copy is a few stores.
 template <std::size_t N>
-inline char* PutLiteral(char* out, const char (&text)[N])
+TARVEL_TEXT_INLINE char* PutLiteral(char* out, const char (&text)[N])
 {
     std::memcpy(out, text, N - 1);
     return out + (N - 1);
