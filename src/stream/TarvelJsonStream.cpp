@@ -306,7 +306,7 @@ int TarvelJsonStream::_addStringMember(const QelUnicodeString& name, const char*
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     const unsigned long long valueMost = MostBytes(length);
     if (char* const place = _placeFor(nameMost + valueMost + 6 * cNumberRoom,
-                                      std::max<unsigned long long>({nameMost, valueMost, cNumberRoom})))
+                                      Largest(nameMost, valueMost, cNumberRoom)))
     {
         char* out = PutMember(place, nameBytes, SeparatorPending, 1);
         out = PutLiteral(out, "\"");   // usQuotationMark

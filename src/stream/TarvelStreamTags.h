@@ -128,8 +128,7 @@ struct TarvelTaggedWrite
         {
             const int kind = Kind(writer);
             const unsigned long long valueMost = MostBytes(length);
-            const unsigned long long largest =
-                std::max<unsigned long long>({first._nameMost, second._nameMost, valueMost, cNumberRoom});
+            const unsigned long long largest = Largest(first._nameMost, second._nameMost, valueMost, cNumberRoom);
             const unsigned long long names = first._nameMost + second._nameMost + valueMost;
             if (kind == cXml)
             {
@@ -178,8 +177,8 @@ struct TarvelTaggedWrite
             const int kind = Kind(writer);
             const unsigned long long firstMost = MostBytes(firstBytes.size());
             const unsigned long long thirdMost = MostBytes(length);
-            const unsigned long long largest = std::max<unsigned long long>(
-                {first._nameMost, firstMost, second._nameMost, third._nameMost, thirdMost, cNumberRoom});
+            const unsigned long long largest =
+                Largest(first._nameMost, firstMost, second._nameMost, third._nameMost, thirdMost, cNumberRoom);
             const unsigned long long names =
                 first._nameMost + firstMost + second._nameMost + third._nameMost + thirdMost;
             if (kind == cXml)
@@ -271,7 +270,7 @@ struct TarvelTaggedWrite
             const int kind = Kind(writer);
             const unsigned long long most = tag._nameMost;
             const unsigned long long valueMost = MostBytes(length);
-            const unsigned long long largest = std::max<unsigned long long>({most, valueMost, cNumberRoom});
+            const unsigned long long largest = Largest(most, valueMost, cNumberRoom);
             if (kind == cXml)
             {
                 if (char* const place = Place(writer, most + valueMost + 3 * cNumberRoom, largest))

@@ -718,6 +718,19 @@ TARVEL_TEXT_INLINE char* PutLiteral(char* out, const char (&text)[N])
     return out + (N - 1);
 }
 
+// The largest of the given byte counts (the most of a writer call's
+// largest piece), without the loop of an initializer list.
+inline unsigned long long Largest(unsigned long long a)
+{
+    return a;
+}
+
+template <class... Rest>
+inline unsigned long long Largest(unsigned long long a, unsigned long long b, Rest... rest)
+{
+    return Largest(a > b ? a : b, static_cast<unsigned long long>(rest)...);
+}
+
 // Most bytes a text of length bytes can take in a form (an escaped byte
 // gives at most 6: "&quot;", "\u001F"). Writers that write a call's pieces
 // directly count each of their lexical constants and formatted numbers as

@@ -128,7 +128,7 @@ int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* val
     const std::string& nameBytes = name.UTF8();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     const unsigned long long valueMost = form == TarvelStreamPiece::cAsIs ? length : MostBytes(length);
-    const unsigned long long largest = std::max<unsigned long long>({nameMost, valueMost, cNumberRoom});
+    const unsigned long long largest = Largest(nameMost, valueMost, cNumberRoom);
     if (char* const place = _placeFor(nameMost + valueMost + 3 * cNumberRoom, largest))
     {
         char* out = PutLiteral(place, " ");   // cBlank
