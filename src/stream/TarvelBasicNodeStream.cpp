@@ -327,9 +327,8 @@ int TarvelNode::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
     // "Id" and "Name" come before the status flags of the base.
     const int deleted = (_statusWord() & DeletedStatus) != 0;
     const int id = deleted ? -_instanceId : _instanceId;
-    const std::string& name = _name.UTF8();
     int sum = _name.IsNull() ? TarvelTaggedWrite::Integer(writer, cIdWrite, id)
-                             : TarvelTaggedWrite::IntegerAndText(writer, cIdWrite, id, cNameWrite, name.data(), name.size());
+                             : TarvelTaggedWrite::IntegerAndText(writer, cIdWrite, id, cNameWrite, _name);
     return sum + TarvelBasicNode::PutAttributeToStream(writer, filter);
 }
 

@@ -121,9 +121,11 @@ struct TarvelTaggedWrite
     // "Name"): what Integer and then Text write, in one step when both fit
     // where the first would start (then neither would flush).
     static int IntegerAndText(TarvelStreamBuffer& writer, const TarvelAttributeTag& first, int number,
-                              const TarvelAttributeTag& second, const char* bytes, std::size_t length)
+                              const TarvelAttributeTag& second, const QelUnicodeString& text)
     {
         using namespace TarvelStreamText;
+        const char* const bytes = text.UTF8().data();
+        const std::size_t length = text.UTF8().size();
         if (first._direct && second._direct)
         {
             const int kind = Kind(writer);
@@ -160,7 +162,7 @@ struct TarvelTaggedWrite
             }
         }
         const int sum = Integer(writer, first, number);
-        return sum + Text(writer, second, bytes, length);
+        return sum + Text(writer, second, text);
     }
 
     // A plain text, a flag and a plain text attribute (a metric's "type",
