@@ -76,6 +76,8 @@ private:
     // end ("}" or "]"), then CR with cLineBreaks; a separator is pending
     // afterwards.
     int _closeWith(const QelUnicodeString& end);
+    // The same near the end of the buffer.
+    int _appendClosing(const QelUnicodeString& end);
     // A member whose value is a string: length bytes of valid UTF-8.
     int _addStringMember(const QelUnicodeString& name, const char* value, std::size_t length);
 

@@ -206,12 +206,19 @@ int TarvelJsonStream::_closeWith(const QelUnicodeString& end)
     SeparatorPending = 1;
     if (char* const place = _placeFor(2 * cNumberRoom, cNumberRoom))
     {
-        char* out = PutAsIs(place, end);
+        // end is one character, "}" or "]".
+        char* out = place;
+        *out++ = end.UTF8()[0];
         if ((GetBufferOptions() & cLineBreaks) != 0)
-            out = PutLiteral(out, "\r");   // usCarriageReturn
+            *out++ = '\r';   // usCarriageReturn
         _commitText(static_cast<unsigned int>(out - place));
         return 0;
     }
+    return _appendClosing(end);
+}
+
+int TarvelJsonStream::_appendClosing(const QelUnicodeString& end)
+{
     TarvelStreamPieces pieces;
     pieces.Add(end);
     _addLineBreak(pieces);
