@@ -4,7 +4,7 @@
 #include <TarvelModel/QelHashCodeCollec.h>
 #include <TarvelModel/TarvelExport.h>
 
-class QelRawCollPV;
+#include <cstddef>
 
 // Open hash table of untyped items of fixed dimension that holds several
 // items per key and lets a caller walk the items of one key (the OID index).
@@ -48,11 +48,29 @@ public:
 
 private:
     void _allocate(int dimension);
+    // Sets the bucket arrays into block (of _blockBytes(dimension) bytes).
+    void _place(void* block, int dimension);
+    static std::size_t _blockBytes(int dimension);
+    // Writes the held-back stores into their bucket blocks. Every member
+    // that reads or changes bucket blocks calls it first.
+    void _flush() const;
+    void _flushStores() const;
 
     HashFunction _hash;
     CompareFunction _compare;
+    // Per bucket: the entry (the item itself for one item, the block of
+    // item pointers for two or more), the number of items and the room of
+    // the block. Counts and rooms sit apart from the blocks, so that adding
+    // to a bucket touches only the slot written in its block.
     void** _buckets;
-    unsigned char* _marks;
+    int* _counts;
+    int* _rooms;
+    // A large table adds to its blocks in batches: the room for an item is
+    // had at once (so Insert still answers whether it is stored), the store
+    // itself is held back and done later with its bucket's other stores,
+    // so that each block is written in one go. Null until the table grows.
+    struct HeldStores;
+    mutable HeldStores* _held;
     int _dimension;
     int _size;
     int _unused;

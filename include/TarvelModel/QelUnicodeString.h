@@ -4,6 +4,8 @@
 #include <TarvelModel/QelUnicodeChar.h>
 #include <TarvelModel/TarvelExport.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 class QelString;
@@ -31,7 +33,19 @@ public:
     QelUnicodeString& operator=(const char* utf8);
 
     // Comparisons are by code point (byte order of UTF-8 gives the same).
-    int operator==(const QelUnicodeString& other) const;
+    // Equality is inline: readers compare one name against many constants,
+    // and the length and the first byte settle most of those comparisons.
+    int operator==(const QelUnicodeString& other) const
+    {
+        const std::size_t size = _text.size();
+        if (size != other._text.size())
+            return 0;
+        if (size == 0)
+            return 1;
+        const char* a = _text.data();
+        const char* b = other._text.data();
+        return a[0] == b[0] && std::memcmp(a, b, size) == 0 ? 1 : 0;
+    }
     int operator!=(const QelUnicodeString& other) const;
     int operator<=(const QelUnicodeString& other) const;
     int operator<(const QelUnicodeString& other) const;

@@ -6,6 +6,7 @@
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelExport.h>
 
+class TarvelInstanceIdTable;
 class TarvelNode;
 
 // The node that roots every tree of named nodes (type code 1, no name).
@@ -175,7 +176,8 @@ private:
     QelHashTable _operations;
     QelUnicodeString _saveDirectory;
     QelUnicodeString _saveName;
-    QelHashTable* _instanceIds;
+    // Which node holds which instance id (during a load), or null.
+    TarvelInstanceIdTable* _instanceIds;
 };
 
 #endif

@@ -75,7 +75,8 @@ public:
     // answer 0 when they were applied to a node or deleted one by a negative
     // "Id", 1 when they made none (unknown names, elements inside them,
     // blocks, ids of nodes of another class); a negative answer (the
-    // nesting limit, a stack that cannot grow) stops the parse.
+    // nesting limit, a stack or an attribute list that cannot grow) stops
+    // the parse.
     int StartDocument() override;
     int EndDocument() override;
     int StartElement(const char* uri, const char* localName, const char* qName,
@@ -107,18 +108,28 @@ private:
     // 1 when deleting node would destroy a node on the stack of this handler
     // or of an enclosing one (or when the load's checking budget is spent).
     int _isOnStack(const TarvelBasicNode* node);
+    // One attribute of the current element, as read once from the reader.
+    struct ReadAttribute
+    {
+        const char* Name;   // the local name
+        const char* Value;
+        int NameLength;
+        int Plain;          // 1 without a namespace URI
+    };
+    // Reads the element's attributes into _read, once per element. 0 when
+    // the room for them cannot be had (the parse then stops).
+    int _gather(const QelISAXAttributes& attributes);
     // Clears what an element of node's class carries, before a node found by
     // id takes the element's attributes.
-    void _clearState(TarvelNode* node, const QelISAXAttributes& attributes);
+    void _clearState(TarvelNode* node);
     // Hands the element's attributes to node's GetFromStream.
-    void _applyAttributes(TarvelNode* node, int id, const QelISAXAttributes& attributes, int isValue,
-                          int isTarget);
+    void _applyAttributes(TarvelNode* node, int id, int isValue, int isTarget);
     // 1 when node may read "Id" = id: no node but node itself, or a
     // placeholder, holds it. A placeholder holding node above it first
     // gives the subtree holding node away, so that its deletion spares it.
     int _mayTakeId(TarvelNode* node, int id);
     // The "Data" element: decodes the block and parses it under father.
-    void _readBlock(TarvelNode* father, const QelISAXAttributes& attributes);
+    void _readBlock(TarvelNode* father);
     // Resolves the placeholders left (children under the target, placeholder
     // deleted) and releases the id table, when this handler owns it.
     void _finishLoad();
@@ -146,6 +157,10 @@ private:
     unsigned long _checkSteps;
     QelUnicodeString _name;
     QelUnicodeString _value;
+    // The current element's attributes (count used, entries allocated).
+    ReadAttribute* _read;
+    int _readCount;
+    int _readCapacity;
 };
 
 // The exported creators of the handler's two interface adapters, entered in

@@ -1,32 +1,132 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelMemory.h>
-#include <TarvelModel/QelRawCollPV.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
-// Bucket entry: null, the item itself (mark 0) or a QelRawCollPV of two or
-// more items (mark 1).
+// Bucket b holds _counts[b] items: none (null entry), one (the entry is the
+// item) or two and more (the entry is a block of _rooms[b] item pointers,
+// the items first to last in slots 1 to _counts[b]). The three arrays share
+// one block of memory.
+
+namespace
+{
+// Room of a new bucket block, and how it grows (as a pointer list would).
+constexpr int cFirstRoom = 4;
+// Stores held back at most before they are written, and the items a table
+// holds before it starts holding stores back (small tables never do).
+constexpr int cHeldStores = 16384;
+constexpr int cHoldFrom = 8192;
+// Held stores fewer than this are written without sorting them by bucket.
+constexpr int cSortFrom = 1024;
+// Tables of more buckets never hold stores back (the scratch of a flush
+// grows with the buckets).
+constexpr int cMostHeldBuckets = 65536;
+
+inline void** _list(void* entry)
+{
+    return static_cast<void**>(entry);
+}
+} // namespace
+
+struct QelHashTableMultiple::HeldStores
+{
+    struct Store
+    {
+        void* Item;
+        int Bucket;
+        int Slot;
+    };
+    int Count;
+    Store Stores[cHeldStores];
+    // Scratch of a flush: the stores in bucket order.
+    unsigned short Order[cHeldStores];
+
+    // Scratch of a flush, after the structure in the same block: per bucket,
+    // where its stores begin in Order (one entry more than buckets).
+    int* Starts()
+    {
+        return reinterpret_cast<int*>(this + 1);
+    }
+    static std::size_t Bytes(int dimension)
+    {
+        static_assert(sizeof(HeldStores) % alignof(int) == 0, "the bucket starts follow the stores");
+        return sizeof(HeldStores) + sizeof(int) * (static_cast<std::size_t>(dimension) + 1);
+    }
+};
+static_assert(cHeldStores <= 65536, "store positions are kept in 16 bits");
+
+void QelHashTableMultiple::_flush() const
+{
+    if (_held && _held->Count)
+        _flushStores();
+}
+
+void QelHashTableMultiple::_flushStores() const
+{
+    HeldStores& held = *_held;
+    const int count = held.Count;
+    // A few stores (a read soon after some inserts) are written as they
+    // come: sorting costs a pass over every bucket, worth it only for many.
+    if (count < cSortFrom || count < _dimension / 2)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const HeldStores::Store& store = held.Stores[i];
+            _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+        }
+        held.Count = 0;
+        return;
+    }
+    int* starts = held.Starts();
+    // Counting sort by bucket: the stores of one bucket are then written one
+    // after the other into neighbouring slots.
+    std::memset(starts, 0, sizeof(int) * (static_cast<std::size_t>(_dimension) + 1));
+    for (int i = 0; i < count; ++i)
+        ++starts[held.Stores[i].Bucket + 1];
+    for (int b = 0; b < _dimension; ++b)
+        starts[b + 1] += starts[b];
+    for (int i = 0; i < count; ++i)
+        held.Order[starts[held.Stores[i].Bucket]++] = static_cast<unsigned short>(i);
+    for (int k = 0; k < count; ++k)
+    {
+        const HeldStores::Store& store = held.Stores[held.Order[k]];
+        _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+    }
+    held.Count = 0;
+}
+
+std::size_t QelHashTableMultiple::_blockBytes(int dimension)
+{
+    return static_cast<std::size_t>(dimension) * (sizeof(void*) + 2 * sizeof(int));
+}
+
+void QelHashTableMultiple::_place(void* block, int dimension)
+{
+    std::memset(block, 0, _blockBytes(dimension));
+    _buckets = static_cast<void**>(block);
+    _counts = reinterpret_cast<int*>(_buckets + dimension);
+    _rooms = _counts + dimension;
+    _dimension = dimension;
+    _unused = dimension;
+}
 
 void QelHashTableMultiple::_allocate(int dimension)
 {
     _buckets = nullptr;
-    _marks = nullptr;
+    _counts = nullptr;
+    _rooms = nullptr;
     _dimension = 0;
     _size = 0;
     _unused = 0;
     while (dimension > 0)
     {
-        std::size_t bytes = static_cast<std::size_t>(dimension) * (sizeof(void*) + 1);
-        void* block = QelMemAlloc(bytes);
+        void* block = QelMemAlloc(_blockBytes(dimension));
         if (block)
         {
-            std::memset(block, 0, bytes);
-            _buckets = static_cast<void**>(block);
-            _marks = reinterpret_cast<unsigned char*>(_buckets + dimension);
-            _dimension = dimension;
-            _unused = dimension;
+            _place(block, dimension);
             return;
         }
         if (dimension <= 2)
@@ -36,7 +136,8 @@ void QelHashTableMultiple::_allocate(int dimension)
 }
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
-    : _hash(hash), _compare(compare), _buckets(nullptr), _marks(nullptr), _dimension(0), _size(0), _unused(0)
+    : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
+      _dimension(0), _size(0), _unused(0)
 {
     if (size <= 5)
         size = 29;
@@ -44,45 +145,39 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 }
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
-    : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _marks(nullptr),
-      _dimension(0), _size(0), _unused(0)
+    : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
+      _rooms(nullptr), _held(nullptr), _dimension(0), _size(0), _unused(0)
 {
     if (other._dimension <= 0)
         return;
-    std::size_t bytes = static_cast<std::size_t>(other._dimension) * (sizeof(void*) + 1);
-    void* block = QelMemAlloc(bytes);
+    other._flush();
+    void* block = QelMemAlloc(_blockBytes(other._dimension));
     if (!block)
         return;
-    std::memset(block, 0, bytes);
-    _buckets = static_cast<void**>(block);
-    _marks = reinterpret_cast<unsigned char*>(_buckets + other._dimension);
-    _dimension = other._dimension;
-    _unused = _dimension;
+    _place(block, other._dimension);
     for (int b = 0; b < _dimension; ++b)
     {
-        void* entry = other._buckets[b];
-        if (!entry)
+        const int n = other._counts[b];
+        if (n == 0)
             continue;
-        if (other._marks[b])
+        if (n >= 2)
         {
-            QelRawCollPV* list = new (std::nothrow) QelRawCollPV(*static_cast<QelRawCollPV*>(entry));
-            int n = list ? list->Size() : 0;
-            if (!list || n != static_cast<QelRawCollPV*>(entry)->Size())
+            const int room = n < cFirstRoom ? cFirstRoom : n;
+            void** list = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<std::size_t>(room)));
+            if (!list)
             {
                 // No memory for this bucket: the copy keeps what it has so
                 // far and stays consistent.
-                delete list;
                 continue;
             }
+            std::memcpy(list, other._buckets[b], sizeof(void*) * static_cast<std::size_t>(n));
             _buckets[b] = list;
-            _marks[b] = 1;
-            _size += n;
+            _rooms[b] = room;
         }
         else
-        {
-            _buckets[b] = entry;
-            ++_size;
-        }
+            _buckets[b] = other._buckets[b];
+        _counts[b] = n;
+        _size += n;
         --_unused;
     }
 }
@@ -92,19 +187,18 @@ QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple
     if (this == &other)
         return *this;
     RemoveAll();
+    other._flush();
     for (int b = other._dimension - 1; b >= 0; --b)
     {
-        void* entry = other._buckets[b];
-        if (!entry)
-            continue;
-        if (other._marks[b])
+        const int n = other._counts[b];
+        if (n >= 2)
         {
-            const QelRawCollPV* list = static_cast<const QelRawCollPV*>(entry);
-            for (int i = 1; i <= list->Size(); ++i)
-                Insert((*list)[i]);
+            void** list = _list(other._buckets[b]);
+            for (int i = 0; i < n; ++i)
+                Insert(list[i]);
         }
-        else
-            Insert(entry);
+        else if (n == 1)
+            Insert(other._buckets[b]);
     }
     return *this;
 }
@@ -112,6 +206,7 @@ QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple
 QelHashTableMultiple::~QelHashTableMultiple()
 {
     RemoveAll();
+    std::free(_held);
     QelMemFree(_buckets);
 }
 
@@ -119,39 +214,76 @@ int QelHashTableMultiple::Insert(void* item)
 {
     if (!item || _dimension <= 0)
         return 0;
-    int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
-    void* entry = _buckets[b];
-    if (!entry)
+    const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+    const int n = _counts[b];
+    if (n == 0)
     {
         _buckets[b] = item;
-        _marks[b] = 0;
+        _counts[b] = 1;
         --_unused;
         ++_size;
         return 1;
     }
-    if (!_marks[b])
+    if (n == 1)
     {
-        QelRawCollPV* list = new (std::nothrow) QelRawCollPV(2);
+        void** list = static_cast<void**>(std::malloc(sizeof(void*) * cFirstRoom));
         if (!list)
             return 0;
-        if (!list->Append(entry) || !list->Append(item))
-        {
-            delete list;
-            return 0;
-        }
+        list[0] = _buckets[b];
+        list[1] = item;
         _buckets[b] = list;
-        _marks[b] = 1;
+        _rooms[b] = cFirstRoom;
+        _counts[b] = 2;
         ++_size;
         return 1;
     }
-    if (!static_cast<QelRawCollPV*>(entry)->Append(item))
-        return 0;
+    void** list = _list(_buckets[b]);
+    if (n == _rooms[b])
+    {
+        if (n == INT_MAX)
+            return 0;
+        long long wanted = static_cast<long long>(n) * 2;
+        if (wanted > INT_MAX)
+            wanted = INT_MAX;
+        void* grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+        if (!grown)
+        {
+            // Retry with exactly what is needed before giving up.
+            wanted = static_cast<long long>(n) + 1;
+            grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+            if (!grown)
+                return 0;
+        }
+        list = static_cast<void**>(grown);
+        _buckets[b] = list;
+        _rooms[b] = static_cast<int>(wanted);
+    }
+    if (!_held && _size >= cHoldFrom && _dimension <= cMostHeldBuckets)
+    {
+        // Without the memory for it, stores are simply not held back.
+        _held = static_cast<HeldStores*>(std::malloc(HeldStores::Bytes(_dimension)));
+        if (_held)
+            _held->Count = 0;
+    }
+    if (_held)
+    {
+        if (_held->Count == cHeldStores)
+            _flushStores();
+        HeldStores::Store& store = _held->Stores[_held->Count++];
+        store.Item = item;
+        store.Bucket = b;
+        store.Slot = n;
+    }
+    else
+        list[n] = item;
+    _counts[b] = n + 1;
     ++_size;
     return 1;
 }
 
 void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) const
 {
+    _flush();
     if (!item)
     {
         bucket = 0;
@@ -161,13 +293,14 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
     if (_dimension <= 0)
         return nullptr;
     bucket = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
-    void* entry = _buckets[bucket];
-    if (!entry)
+    const int n = _counts[bucket];
+    if (n == 0)
     {
         ++bucket;
         return nullptr;
     }
-    if (!_marks[bucket])
+    void* entry = _buckets[bucket];
+    if (n == 1)
     {
         slot = 1;
         if (_compare(item, entry) == 0)
@@ -176,11 +309,10 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
         ++bucket;
         return nullptr;
     }
-    const QelRawCollPV* list = static_cast<const QelRawCollPV*>(entry);
-    const int n = list->Size();
+    void** list = _list(entry);
     for (slot = 1; slot <= n; ++slot)
     {
-        void* candidate = (*list)[slot];
+        void* candidate = list[slot - 1];
         if (_compare(item, candidate) == 0)
             return candidate;
     }
@@ -191,23 +323,23 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
 
 void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) const
 {
+    _flush();
     if (!item || bucket < 0 || bucket >= _dimension)
         return nullptr;
-    void* entry = _buckets[bucket];
-    if (!entry)
+    const int n = _counts[bucket];
+    if (n == 0)
         return nullptr;
-    if (!_marks[bucket])
+    if (n == 1)
     {
         slot = 2;
         return nullptr;
     }
-    const QelRawCollPV* list = static_cast<const QelRawCollPV*>(entry);
-    const int n = list->Size();
+    void** list = _list(_buckets[bucket]);
     if (slot < 0)
         slot = 0;
     for (int s = slot + 1; s <= n; ++s)
     {
-        void* candidate = (*list)[s];
+        void* candidate = list[s - 1];
         if (_compare(item, candidate) == 0)
         {
             slot = s;
@@ -219,6 +351,7 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
 
 void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
 {
+    _flush();
     if (bucket < 0)
     {
         bucket = 0;
@@ -226,54 +359,49 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
     }
     if (bucket >= _dimension)
         return nullptr;
-    void* entry = _buckets[bucket];
-    if (entry)
+    const int n = _counts[bucket];
+    if (n >= 2)
     {
-        if (_marks[bucket])
+        if (slot < 0)
+            slot = 0;
+        if (slot < n)
         {
-            const QelRawCollPV* list = static_cast<const QelRawCollPV*>(entry);
-            if (slot < 0)
-                slot = 0;
-            if (slot < list->Size())
-            {
-                ++slot;
-                return (*list)[slot];
-            }
+            ++slot;
+            return _list(_buckets[bucket])[slot - 1];
         }
-        else if (slot == 0)
-        {
-            slot = 1;
-            return entry;
-        }
+    }
+    else if (n == 1 && slot == 0)
+    {
+        slot = 1;
+        return _buckets[bucket];
     }
     ++bucket;
     slot = 0;
-    while (bucket < _dimension && !_buckets[bucket])
+    while (bucket < _dimension && !_counts[bucket])
         ++bucket;
     if (bucket >= _dimension)
         return nullptr;
     slot = 1;
-    entry = _buckets[bucket];
-    if (_marks[bucket])
-        return (*static_cast<const QelRawCollPV*>(entry))[1];
-    return entry;
+    if (_counts[bucket] >= 2)
+        return _list(_buckets[bucket])[0];
+    return _buckets[bucket];
 }
 
 void* QelHashTableMultiple::Retrieve(int bucket, int slot) const
 {
+    _flush();
     if (bucket < 0 || bucket >= _dimension)
         return nullptr;
-    void* entry = _buckets[bucket];
-    if (!entry)
+    const int n = _counts[bucket];
+    if (n == 0)
         return nullptr;
-    if (_marks[bucket])
+    if (n >= 2)
     {
-        const QelRawCollPV* list = static_cast<const QelRawCollPV*>(entry);
-        if (slot < 1 || slot > list->Size())
+        if (slot < 1 || slot > n)
             return nullptr;
-        return (*list)[slot];
+        return _list(_buckets[bucket])[slot - 1];
     }
-    return slot == 1 ? entry : nullptr;
+    return slot == 1 ? _buckets[bucket] : nullptr;
 }
 
 void* QelHashTableMultiple::Remove(void* item)
@@ -292,30 +420,35 @@ void* QelHashTableMultiple::Remove(void* item)
 
 void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
 {
+    _flush();
     if (bucket < 0 || bucket >= _dimension)
         return nullptr;
-    void* entry = _buckets[bucket];
-    if (!entry)
+    const int n = _counts[bucket];
+    if (n == 0)
         return nullptr;
-    if (!_marks[bucket])
+    if (n == 1)
     {
         if (slot != 1)
             return nullptr;
+        void* entry = _buckets[bucket];
         _buckets[bucket] = nullptr;
+        _counts[bucket] = 0;
         ++_unused;
         --_size;
         return entry;
     }
-    QelRawCollPV* list = static_cast<QelRawCollPV*>(entry);
-    if (slot < 1 || slot > list->Size())
+    if (slot < 1 || slot > n)
         return nullptr;
-    void* removed = (*list)[slot];
-    list->RemovePosition(slot);
-    if (list->Size() == 1)
+    void** list = _list(_buckets[bucket]);
+    void* removed = list[slot - 1];
+    if (slot < n)
+        std::memmove(list + slot - 1, list + slot, sizeof(void*) * static_cast<std::size_t>(n - slot));
+    _counts[bucket] = n - 1;
+    if (n - 1 == 1)
     {
-        _buckets[bucket] = (*list)[1];
-        _marks[bucket] = 0;
-        delete list;
+        _buckets[bucket] = list[0];
+        _rooms[bucket] = 0;
+        std::free(list);
     }
     --_size;
     return removed;
@@ -323,12 +456,16 @@ void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
 
 void QelHashTableMultiple::RemoveAll()
 {
+    // The held stores name slots of the blocks freed here.
+    if (_held)
+        _held->Count = 0;
     for (int b = _dimension - 1; b >= 0; --b)
     {
-        if (_marks[b])
-            delete static_cast<QelRawCollPV*>(_buckets[b]);
+        if (_counts[b] >= 2)
+            std::free(_buckets[b]);
         _buckets[b] = nullptr;
-        _marks[b] = 0;
+        _counts[b] = 0;
+        _rooms[b] = 0;
     }
     _size = 0;
     _unused = _dimension;

@@ -33,19 +33,43 @@ struct NameParts
     const char* QName;
 };
 
+// The first namespace separator in name, or null. Names are short: a plain
+// loop beats a library call.
+inline const char* FindSeparator(const char* name)
+{
+    for (const char* p = name; *p; ++p)
+        if (*p == cNamespaceSeparator)
+            return p;
+    return nullptr;
+}
+
+// Expat puts a namespace into a name only when one is declared in the
+// document, or for the predefined prefix "xml", whose namespace URI begins
+// with this letter. Until a declaration is seen, the other names need no
+// scan.
+constexpr char cPredefinedUriStart = 'h';
+
+inline bool MayHaveNamespace(const char* name, bool declarations)
+{
+    return declarations || name[0] == cPredefinedUriStart;
+}
+
 // Splits names into zero-ended parts. The common case, a name without
 // namespace, costs no copy: every part points into expat's own text.
 class NameSplitter
 {
 public:
-    NameParts Split(const char* name, std::string& uri, std::string& local, std::string& qName)
+    NameParts Split(const char* name, std::string& uri, std::string& local, std::string& qName,
+                    bool declarations)
     {
-        const char* first = std::strchr(name, cNamespaceSeparator);
+        if (!MayHaveNamespace(name, declarations))
+            return NameParts{"", name, name};
+        const char* first = FindSeparator(name);
         if (!first)
             return NameParts{"", name, name};
         uri.assign(name, first - name);
         const char* localStart = first + 1;
-        const char* second = std::strchr(localStart, cNamespaceSeparator);
+        const char* second = FindSeparator(localStart);
         if (!second)
         {
             local.assign(localStart);
@@ -64,6 +88,11 @@ public:
 class ExpatAttributes : public QelISAXAttributes
 {
 public:
+    // Whether the document declared a namespace so far (the parse's flag).
+    void Watch(const bool* declarations)
+    {
+        _declarations = declarations;
+    }
     void Reset(const XML_Char** pairs)
     {
         _pairs = pairs;
@@ -102,13 +131,23 @@ private:
             return false;
         if (index != _split)
         {
-            _current = NameSplitter().Split(_pairs[2 * index], _uri, _local, _qName);
+            const char* name = _pairs[2 * index];
+            const bool declarations = !_declarations || *_declarations;
+            if (MayHaveNamespace(name, declarations) && FindSeparator(name))
+                _current = NameSplitter().Split(name, _uri, _local, _qName, true);
+            else
+            {
+                _current.Uri = "";
+                _current.Local = name;
+                _current.QName = name;
+            }
             _split = index;
         }
         return true;
     }
 
     const XML_Char** _pairs = nullptr;
+    const bool* _declarations = nullptr;
     int _count = 0;
     mutable int _split = -1;
     mutable NameParts _current{"", "", ""};
@@ -124,6 +163,7 @@ struct ParseContext
     std::string ElementUri, ElementLocal, ElementQName;
     int Stopped;        // a callback answered a negative result
     int Progress;       // a callback ran since the last chunk was given
+    bool Declarations;  // a namespace declaration was seen
 
     void Answer(int result)
     {
@@ -139,7 +179,8 @@ struct ParseContext
 void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     ParseContext* context = static_cast<ParseContext*>(data);
-    NameParts parts = NameSplitter().Split(name, context->ElementUri, context->ElementLocal, context->ElementQName);
+    NameParts parts = NameSplitter().Split(name, context->ElementUri, context->ElementLocal, context->ElementQName,
+                                           context->Declarations);
     context->Attributes.Reset(attributes);
     context->Answer(context->Content->StartElement(parts.Uri, parts.Local, parts.QName, context->Attributes));
 }
@@ -147,7 +188,8 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
 void XMLCALL OnEndElement(void* data, const XML_Char* name)
 {
     ParseContext* context = static_cast<ParseContext*>(data);
-    NameParts parts = NameSplitter().Split(name, context->ElementUri, context->ElementLocal, context->ElementQName);
+    NameParts parts = NameSplitter().Split(name, context->ElementUri, context->ElementLocal, context->ElementQName,
+                                           context->Declarations);
     context->Answer(context->Content->EndElement(parts.Uri, parts.Local, parts.QName));
 }
 
@@ -166,6 +208,7 @@ void XMLCALL OnProcessingInstruction(void* data, const XML_Char* target, const X
 void XMLCALL OnStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri)
 {
     ParseContext* context = static_cast<ParseContext*>(data);
+    context->Declarations = true;
     context->Answer(context->Content->StartPrefixMapping(prefix ? prefix : "", uri ? uri : ""));
 }
 
@@ -196,6 +239,7 @@ XML_Parser CreateParser(ParseContext& context)
     if (!parser)
         return nullptr;
     context.Parser = parser;
+    context.Attributes.Watch(&context.Declarations);
     XML_SetUserData(parser, &context);
     XML_SetReturnNSTriplet(parser, 1);
     // No parameter entity, hence no external DTD subset, is ever read.

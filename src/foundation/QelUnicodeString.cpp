@@ -20,6 +20,16 @@ void _assign(std::string& text, const char* bytes, std::size_t length) noexcept
         // Valid text reuses the room the string already has.
         if (QelUtf8ValidPrefix(bytes, length) == length)
         {
+            // A text no longer than the one held, from bytes outside it:
+            // shortening and copying is all (the common case of a text
+            // that is built again and again).
+            const char* held = text.data();
+            if (length <= text.size() && (bytes >= held + text.size() || bytes + length <= held))
+            {
+                text.resize(length);
+                std::memcpy(&text[0], bytes, length);
+                return;
+            }
             text.assign(bytes, length);
             return;
         }
@@ -105,14 +115,9 @@ QelUnicodeString& QelUnicodeString::operator=(const char* utf8)
     return *this;
 }
 
-int QelUnicodeString::operator==(const QelUnicodeString& other) const
-{
-    return _text == other._text ? 1 : 0;
-}
-
 int QelUnicodeString::operator!=(const QelUnicodeString& other) const
 {
-    return _text != other._text ? 1 : 0;
+    return *this == other ? 0 : 1;
 }
 
 int QelUnicodeString::operator<=(const QelUnicodeString& other) const
@@ -352,14 +357,17 @@ namespace
 // scanf, so both paths read exactly the same. 1 when read.
 int ReadPlainInt(const char* s, int& value)
 {
-    const char* p = s + (*s == '-');
+    const int negative = *s == '-';
+    const char* p = s + negative;
     const char* q = p;
-    while (*q >= '0' && *q <= '9' && q - p < 10)
-        ++q;
-    if (q == p || q - p > 9)
+    int v = 0;
+    while (*q >= '0' && *q <= '9' && q - p < 9)
+        v = v * 10 + (*q++ - '0');
+    if (q == p || (*q >= '0' && *q <= '9'))
         return 0;
-    const std::from_chars_result r = std::from_chars(s, q, value);
-    return r.ec == std::errc() && r.ptr == q;
+    // Nine digits at most: the value cannot overflow.
+    value = negative ? -v : v;
+    return 1;
 }
 
 // The plain decimal floating forms read without scanf: an optional '-',
@@ -447,7 +455,10 @@ int QelUnicodeString::ConvertToNum(double* value, const char* format) const
     bool known = false;
     for (const char* a : accepted)
         if (std::strcmp(format, a) == 0)
+        {
             known = true;
+            break;
+        }
     if (!known)
         return 0;
     double v;

@@ -54,9 +54,31 @@ std::size_t _validSequence(const unsigned char* p, std::size_t n, std::size_t& c
 }
 } // namespace
 
+namespace
+{
+// 1 when the bytes (4 to 16 of them) are all ASCII: two words that may
+// overlap cover them, which settles the short texts of a report at once.
+inline bool _shortAscii(const unsigned char* p, std::size_t length) noexcept
+{
+    if (length >= 8)
+    {
+        std::uint64_t first, last;
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + length - 8, 8);
+        return ((first | last) & 0x8080808080808080ull) == 0;
+    }
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + length - 4, 4);
+    return ((first | last) & 0x80808080u) == 0;
+}
+} // namespace
+
 std::size_t QelUtf8ValidPrefix(const char* bytes, std::size_t length) noexcept
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (length >= 4 && length <= 16 && _shortAscii(p, length))
+        return length;
     std::size_t i = 0;
     std::size_t consumed;
     while (i < length)

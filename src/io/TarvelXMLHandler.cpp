@@ -60,24 +60,106 @@ const char* const cClearedAttributes[] = {
 
 // The attribute names of the report vocabulary, built once: an attribute
 // of one of these names reaches GetFromStream without a text built for it.
-const QelUnicodeString* KnownName(const char* name)
+enum KnownIndex
 {
-    static const char* const names[] = {
-        "Name", "Oid", "class", "prop", "type", "oper", "from", "to", "isSet", "value", "local", "nls",
-        "default", "filtering", "alias", "version", "status", "Sev", "msg", "Create", "ChangeSet", "Modify",
-        "Delete", "isLocked", "Hidden", "Sensitive", "Inactive", "Deleted", "Private",
-    };
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
+    kName, kOid, kClass, kProp, kType, kOper, kFrom, kTo, kIsSet, kValue, kLocal, kNls,
+    kDefault, kFiltering, kAlias, kVersion, kStatus, kSev, kMsg, kCreate, kChangeSet, kModify,
+    kDelete, kIsLocked, kHidden, kSensitive, kInactive, kDeleted, kPrivate, kId, kKnownCount
+};
+
+const char* const cKnownNames[kKnownCount] = {
+    "Name", "Oid", "class", "prop", "type", "oper", "from", "to", "isSet", "value", "local", "nls",
+    "default", "filtering", "alias", "version", "status", "Sev", "msg", "Create", "ChangeSet", "Modify",
+    "Delete", "isLocked", "Hidden", "Sensitive", "Inactive", "Deleted", "Private", "Id",
+};
+
+const QelUnicodeString* KnownTexts()
+{
     static const QelUnicodeString* const texts = [] {
-        static QelUnicodeString built[count];
-        for (int i = 0; i < count; ++i)
-            built[i] = names[i];
+        static QelUnicodeString built[kKnownCount];
+        for (int i = 0; i < kKnownCount; ++i)
+            built[i] = cKnownNames[i];
         return built;
     }();
-    for (int i = 0; i < count; ++i)
-        if (names[i][0] == name[0] && std::strcmp(names[i], name) == 0)
-            return &texts[i];
-    return nullptr;
+    return texts;
+}
+
+// The index of a known name of length bytes, or -1. Each comparison has a
+// constant length, which the compiler turns into a few word compares.
+int KnownIndexOf(const char* n, int length)
+{
+#define TARVEL_IS(text) (std::memcmp(n, text, sizeof(text) - 1) == 0)
+    switch (length)
+    {
+    case 2:
+        return TARVEL_IS("Id") ? kId : TARVEL_IS("to") ? kTo : -1;
+    case 3:
+        return TARVEL_IS("Oid") ? kOid : TARVEL_IS("nls") ? kNls : TARVEL_IS("Sev") ? kSev : TARVEL_IS("msg") ? kMsg : -1;
+    case 4:
+        return TARVEL_IS("Name")   ? kName
+               : TARVEL_IS("type") ? kType
+               : TARVEL_IS("prop") ? kProp
+               : TARVEL_IS("oper") ? kOper
+               : TARVEL_IS("from") ? kFrom
+                                   : -1;
+    case 5:
+        return TARVEL_IS("value")   ? kValue
+               : TARVEL_IS("isSet") ? kIsSet
+               : TARVEL_IS("class") ? kClass
+               : TARVEL_IS("local") ? kLocal
+               : TARVEL_IS("alias") ? kAlias
+                                    : -1;
+    case 6:
+        return TARVEL_IS("status")   ? kStatus
+               : TARVEL_IS("Create") ? kCreate
+               : TARVEL_IS("Modify") ? kModify
+               : TARVEL_IS("Delete") ? kDelete
+               : TARVEL_IS("Hidden") ? kHidden
+                                     : -1;
+    case 7:
+        return TARVEL_IS("default")   ? kDefault
+               : TARVEL_IS("version") ? kVersion
+               : TARVEL_IS("Deleted") ? kDeleted
+               : TARVEL_IS("Private") ? kPrivate
+                                      : -1;
+    case 8:
+        return TARVEL_IS("isLocked") ? kIsLocked : TARVEL_IS("Inactive") ? kInactive : -1;
+    case 9:
+        return TARVEL_IS("filtering")   ? kFiltering
+               : TARVEL_IS("ChangeSet") ? kChangeSet
+               : TARVEL_IS("Sensitive") ? kSensitive
+                                        : -1;
+    default:
+        return -1;
+    }
+#undef TARVEL_IS
+}
+
+const QelUnicodeString* KnownName(const char* name, int length)
+{
+    const int index = KnownIndexOf(name, length);
+    return index < 0 ? nullptr : &KnownTexts()[index];
+}
+
+// The length of a short zero-ended text (names are a few bytes).
+inline int ShortLength(const char* text)
+{
+    const char* end = text;
+    while (*end)
+        ++end;
+    return static_cast<int>(end - text);
+}
+
+inline int IsName(const char* name, int length, const char* wanted, int wantedLength)
+{
+    return length == wantedLength && std::memcmp(name, wanted, static_cast<size_t>(length)) == 0;
+}
+
+// The same against one of the constant names above.
+template <size_t N>
+inline int IsName(const char* name, int length, const char (&wanted)[N])
+{
+    return IsName(name, length, wanted, static_cast<int>(N - 1));
 }
 
 // Reads a decimal integer as "%d" does (leading white space, a sign, the
@@ -125,6 +207,18 @@ int FormatId(int id, char* text)
     return count;
 }
 
+// The length of text when it is the plain decimal form of a positive
+// number (digits only, no leading zero, as FormatId writes it), else 0.
+int PlainDecimalLength(const char* text)
+{
+    if (*text < '1' || *text > '9')
+        return 0;
+    const char* end = text + 1;
+    while (*end >= '0' && *end <= '9')
+        ++end;
+    return *end ? 0 : static_cast<int>(end - text);
+}
+
 // 1 when node lies in the subtree of ancestor (ancestor included).
 int IsInSubtree(const TarvelBasicNode* node, const TarvelBasicNode* ancestor)
 {
@@ -159,13 +253,46 @@ void Rehome(TarvelBasicNode* child, TarvelNode* target, TarvelBasicNode* top)
 
 TarvelXMLHandler::TarvelXMLHandler()
     : _depth(0), _capacity(0), _options(1), _stack(nullptr), _transaction(nullptr), _target(nullptr),
-      _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0), _checkSteps(0)
+      _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0), _checkSteps(0),
+      _read(nullptr), _readCount(0), _readCapacity(0)
 {
 }
 
 TarvelXMLHandler::~TarvelXMLHandler()
 {
     _freeStack();
+    delete[] _read;
+}
+
+int TarvelXMLHandler::_gather(const QelISAXAttributes& attributes)
+{
+    const int count = attributes.GetLength();
+    _readCount = 0;
+    if (count > _readCapacity)
+    {
+        const int wanted = count < 16 ? 16 : count;
+        ReadAttribute* larger = new (std::nothrow) ReadAttribute[wanted];
+        if (!larger)
+            return 0;
+        delete[] _read;
+        _read = larger;
+        _readCapacity = wanted;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ReadAttribute& read = _read[i];
+        const char* uri = attributes.GetURI(i);
+        read.Plain = !(uri && *uri);
+        read.Name = attributes.GetLocalName(i);
+        read.Value = attributes.GetValue(i);
+        if (!read.Name)
+            read.Name = "";
+        if (!read.Value)
+            read.Value = "";
+        read.NameLength = ShortLength(read.Name);
+    }
+    _readCount = count;
+    return 1;
 }
 
 void TarvelXMLHandler::_freeStack()
@@ -423,16 +550,18 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
     if (element == TarvelLoadElement::Unknown && _depth + 1 != 1)
         return _push(nullptr) ? 1 : cStopParse;
 
+    if (!_gather(attributes))
+        return cStopParse;
     // The element's "Id": the first attribute of that name, when it reads.
     int id = 0;
     if (_transaction && TarvelLoadElementIsNode(element))
     {
-        for (int i = 0, count = attributes.GetLength(); i < count; ++i)
+        for (int i = 0; i < _readCount; ++i)
         {
-            const char* attributeUri = attributes.GetURI(i);
-            if ((attributeUri && *attributeUri) || std::strcmp(attributes.GetLocalName(i), cIdAttribute) != 0)
+            const ReadAttribute& read = _read[i];
+            if (!read.Plain || !IsName(read.Name, read.NameLength, cIdAttribute))
                 continue;
-            if (!ReadDecimal(attributes.GetValue(i), id))
+            if (!ReadDecimal(read.Value, id))
                 id = 0;
             break;
         }
@@ -468,8 +597,8 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
         if (!node)
             return 1;
         if (found)
-            _clearState(node, attributes);
-        _applyAttributes(node, id, attributes, 0, node == _loadTarget());
+            _clearState(node);
+        _applyAttributes(node, id, 0, node == _loadTarget());
         return 0;
     }
 
@@ -482,7 +611,7 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
             node = father;
             break;
         case TarvelLoadElement::Data:
-            _readBlock(father, attributes);
+            _readBlock(father);
             break;
         default:
             node = TarvelLoadCreateNode(element, father);
@@ -494,19 +623,19 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
     if (!node)
         return 1;
     if (found)
-        _clearState(node, attributes);
-    _applyAttributes(node, id, attributes, element == TarvelLoadElement::Value, node == _loadTarget());
+        _clearState(node);
+    _applyAttributes(node, id, element == TarvelLoadElement::Value, node == _loadTarget());
     return 0;
 }
 
-void TarvelXMLHandler::_clearState(TarvelNode* node, const QelISAXAttributes& attributes)
+void TarvelXMLHandler::_clearState(TarvelNode* node)
 {
-    const int count = attributes.GetLength();
     for (const char* name : cClearedAttributes)
     {
+        const int length = ShortLength(name);
         int carried = 0;
-        for (int i = 0; i < count && !carried; ++i)
-            carried = std::strcmp(attributes.GetLocalName(i), name) == 0;
+        for (int i = 0; i < _readCount && !carried; ++i)
+            carried = IsName(_read[i].Name, _read[i].NameLength, name, length);
         if (carried)
             continue;
         _name = name;
@@ -536,32 +665,29 @@ int TarvelXMLHandler::_mayTakeId(TarvelNode* node, int id)
     return !IsInSubtree(node, holder);
 }
 
-void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, const QelISAXAttributes& attributes, int isValue,
-                                        int isTarget)
+void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, int isTarget)
 {
-    const int count = attributes.GetLength();
     int idSeen = 0;
     if (isValue)
     {
         // A value element without "value" stands for an empty position.
         int hasValue = 0;
-        for (int i = 0; i < count && !hasValue; ++i)
-            hasValue = std::strcmp(attributes.GetLocalName(i), cValueAttribute) == 0;
+        for (int i = 0; i < _readCount && !hasValue; ++i)
+            hasValue = IsName(_read[i].Name, _read[i].NameLength, cValueAttribute);
         if (!hasValue)
         {
-            _name = cValueAttribute;
             _value = "";
-            node->GetFromStream(_name, _value);
+            node->GetFromStream(KnownTexts()[kValue], _value);
         }
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < _readCount; ++i)
     {
-        const char* attributeUri = attributes.GetURI(i);
-        if (attributeUri && *attributeUri)
+        const ReadAttribute& read = _read[i];
+        if (!read.Plain)
             continue;
-        const char* name = attributes.GetLocalName(i);
-        const char* value = attributes.GetValue(i);
-        if (std::strcmp(name, cIdAttribute) == 0)
+        const char* name = read.Name;
+        const int nameLength = read.NameLength;
+        if (IsName(name, nameLength, cIdAttribute))
         {
             // Only the id the element was looked up by, in its plain form,
             // and only when taking it destroys no other node.
@@ -569,10 +695,16 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, const QelISAXA
             // until an attribute is applied.
             if (idSeen++ || id < 1 || (!(i == 0 && _idUnheld) && !_mayTakeId(node, id)))
                 continue;
-            char text[16];
-            _name = cIdAttribute;
-            _value.BuildFromUTF8(text, FormatId(id, text));
-            node->GetFromStream(_name, _value);
+            // The text read is mostly the plain form already.
+            const int plainLength = PlainDecimalLength(read.Value);
+            if (plainLength)
+                _value.BuildFromUTF8(read.Value, plainLength);
+            else
+            {
+                char text[16];
+                _value.BuildFromUTF8(text, FormatId(id, text));
+            }
+            node->GetFromStream(KnownTexts()[kId], _value);
             // A node whose read id is the one it was created with holds it
             // too (reading skips an id equal to the node's own).
             int own = 0;
@@ -581,35 +713,36 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, const QelISAXA
             continue;
         }
         // The target is never moved by its own load.
-        if (isTarget && (std::strcmp(name, cCreateAttribute) == 0 || std::strcmp(name, cChangeSetAttribute) == 0))
+        if (isTarget && (IsName(name, nameLength, cCreateAttribute) ||
+                         IsName(name, nameLength, cChangeSetAttribute)))
             continue;
-        _value.BuildFromUTF8(value, static_cast<int>(std::strlen(value)));
-        if (const QelUnicodeString* known = KnownName(name))
+        _value.BuildFromUTF8(read.Value, static_cast<int>(std::strlen(read.Value)));
+        if (const QelUnicodeString* known = KnownName(name, nameLength))
         {
             node->GetFromStream(*known, _value);
             continue;
         }
-        _name.BuildFromUTF8(name, static_cast<int>(std::strlen(name)));
+        _name.BuildFromUTF8(name, nameLength);
         node->GetFromStream(_name, _value);
     }
 }
 
-void TarvelXMLHandler::_readBlock(TarvelNode* father, const QelISAXAttributes& attributes)
+void TarvelXMLHandler::_readBlock(TarvelNode* father)
 {
     if (!father || _blockLevel >= cMaxBlockNesting)
         return;
     int encoding = 0;
     const char* encoded = nullptr;
-    for (int i = 0, count = attributes.GetLength(); i < count; ++i)
+    for (int i = 0; i < _readCount; ++i)
     {
-        const char* name = attributes.GetLocalName(i);
-        if (std::strcmp(name, cEncodingAttribute) == 0)
+        const ReadAttribute& read = _read[i];
+        if (IsName(read.Name, read.NameLength, cEncodingAttribute))
         {
-            if (!ReadDecimal(attributes.GetValue(i), encoding))
+            if (!ReadDecimal(read.Value, encoding))
                 encoding = 0;
         }
-        else if (std::strcmp(name, cValueAttribute) == 0)
-            encoded = attributes.GetValue(i);
+        else if (IsName(read.Name, read.NameLength, cValueAttribute))
+            encoded = read.Value;
     }
     if (!encoded)
         return;

@@ -3,6 +3,8 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelNode.h>
 
+#include "TarvelInstanceIdTable.h"
+
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -312,9 +314,6 @@ long TarvelTransaction::FreedIdHashList()
 {
     if (!_instanceIds)
         return QEL_S_FALSE;
-    int bucket = 1, slot = 0;
-    while (void* record = _instanceIds->Next(bucket, slot))
-        delete static_cast<TarvelInstanceIdRecord*>(record);
     delete _instanceIds;
     _instanceIds = nullptr;
     return QEL_S_OK;
@@ -323,7 +322,12 @@ long TarvelTransaction::FreedIdHashList()
 long TarvelTransaction::InitIdHashList()
 {
     long result = FreedIdHashList();
-    _instanceIds = new (std::nothrow) QelHashTable(cTableBuckets, _computeInstanceIdHashKey, _compareSInstanceId);
+    _instanceIds = new (std::nothrow) TarvelInstanceIdTable();
+    if (_instanceIds && !_instanceIds->IsUsable())
+    {
+        delete _instanceIds;
+        _instanceIds = nullptr;
+    }
     if (!_instanceIds)
         return QEL_E_FAIL;
     int depth = 0;
@@ -332,16 +336,10 @@ long TarvelTransaction::InitIdHashList()
         // Unnamed nodes carry no id (-1) and are never looked up.
         if (!_isNamed(n))
             continue;
-        TarvelInstanceIdRecord* record = new (std::nothrow) TarvelInstanceIdRecord;
-        if (!record)
-            return QEL_E_FAIL;
-        n->GetInstanceId(record->Id);
-        record->Node = n;
-        if (!_instanceIds->Insert(record))
-        {
-            delete record;
+        int id = 0;
+        n->GetInstanceId(id);
+        if (!_instanceIds->Insert(id, n))
             result = QEL_E_FAIL;
-        }
     }
     return result;
 }
@@ -359,10 +357,9 @@ long TarvelTransaction::SearchOneNodeId(int id, TarvelNode*& node, int createPla
     if (!_instanceIds || id < 1 || id == INT_MAX)
         return QEL_E_FAIL;
     long result = QEL_S_OK;
-    TarvelInstanceIdRecord probe = {id, nullptr};
-    if (TarvelInstanceIdRecord* record = static_cast<TarvelInstanceIdRecord*>(_instanceIds->Locate(&probe)))
+    if (TarvelBasicNode** holder = _instanceIds->Find(id))
     {
-        node = static_cast<TarvelNode*>(record->Node);
+        node = static_cast<TarvelNode*>(*holder);
     }
     else
     {
@@ -376,17 +373,8 @@ long TarvelTransaction::SearchOneNodeId(int id, TarvelNode*& node, int createPla
                 result = QEL_E_FAIL;
             else
             {
-                TarvelInstanceIdRecord* record = new (std::nothrow) TarvelInstanceIdRecord;
-                if (record)
-                {
-                    record->Id = id;
-                    record->Node = placeholder;
-                }
-                if (!record || !_instanceIds->Insert(record))
-                {
-                    delete record;
+                if (!_instanceIds->Insert(id, placeholder))
                     result = QEL_E_FAIL;
-                }
                 placeholder->_instanceId = id;
                 placeholder->SetDummyStatus(1);
                 node = placeholder;
@@ -403,26 +391,13 @@ long TarvelTransaction::ReplaceOneNodeId(int id, TarvelNode* node)
         return QEL_S_FALSE;
     // An id read from a report must never be handed out again later.
     _raiseLastInstanceId(id);
-    TarvelInstanceIdRecord probe = {id, nullptr};
-    TarvelInstanceIdRecord* record = static_cast<TarvelInstanceIdRecord*>(_instanceIds->Locate(&probe));
-    if (!record)
-    {
-        record = new (std::nothrow) TarvelInstanceIdRecord;
-        if (!record)
-            return QEL_E_FAIL;
-        record->Id = id;
-        record->Node = node;
-        if (!_instanceIds->Insert(record))
-        {
-            delete record;
-            return QEL_E_FAIL;
-        }
-        return QEL_S_OK;
-    }
-    TarvelBasicNode* previous = record->Node;
+    TarvelBasicNode** holder = _instanceIds->Find(id);
+    if (!holder)
+        return _instanceIds->Insert(id, node) ? QEL_S_OK : QEL_E_FAIL;
+    TarvelBasicNode* previous = *holder;
     if (previous == node)
         return QEL_S_OK;
-    record->Node = node;
+    *holder = node;
     if (!_isNamed(previous))
         return QEL_S_OK;
     TarvelNode* old = static_cast<TarvelNode*>(previous);
@@ -447,14 +422,7 @@ long TarvelTransaction::RemoveFromNodeIdList(TarvelNode* node)
 {
     if (!_instanceIds || !node)
         return QEL_S_FALSE;
-    TarvelInstanceIdRecord probe = {0, node};
-    node->GetInstanceId(probe.Id);
-    int bucket = 0, slot = 0;
-    TarvelInstanceIdRecord* record =
-        static_cast<TarvelInstanceIdRecord*>(_instanceIds->LocatePosition(&probe, bucket, slot));
-    if (!record || record->Node != node)
-        return QEL_S_FALSE;
-    _instanceIds->RemovePosition(bucket, slot);
-    delete record;
-    return QEL_S_OK;
+    int id = 0;
+    node->GetInstanceId(id);
+    return _instanceIds->Remove(id, node) ? QEL_S_OK : QEL_S_FALSE;
 }

@@ -194,6 +194,14 @@ TEST(LoadSAXReader, ProcessesNamespaces)
     ASSERT_EQ(0, ParseText("<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\" p:a=\"1\" b=\"2\"><c/></p:r>", recorder));
     EXPECT_EQ("start\n<r uri=urn:p q=p:r p:a{urn:p}a=1 b{}b=2\n<c uri=urn:d q=c\n</c\n</r\nend\n", recorder->events);
     recorder->Release();
+
+    // The prefix "xml" needs no declaration; names of a namespace declared
+    // late, below plain ones, are split too.
+    ASSERT_EQ(0, ParseText("<r xml:lang=\"en\" a=\"1\"><q:c xmlns:q=\"urn:q\" q:b=\"2\"/><d/></r>", recorder));
+    EXPECT_EQ("start\n<r uri= q=r xml:lang{http://www.w3.org/XML/1998/namespace}lang=en a{}a=1\n"
+              "<c uri=urn:q q=q:c q:b{urn:q}b=2\n</c\n<d uri= q=d\n</d\n</r\nend\n",
+              recorder->events);
+    recorder->Release();
 }
 
 TEST(LoadSAXReader, FileInChunksGivesTheSameEventsAsText)

@@ -255,6 +255,59 @@ TEST(InstanceIds, AnIdReadThroughTheStreamRegistersTheNode)
     t->Delete();
 }
 
+TEST(InstanceIds, SharedAndFarIdsKeepTheirHolders)
+{
+    TarvelTransaction* t = new TarvelTransaction();
+    TarvelNode* root = Named("R", t);
+    TarvelNode* first = Named("First", root);
+    TarvelNode* second = Named("Second", root);
+    TarvelNode* third = Named("Third", root);
+    TarvelNode* far = Named("Far", root);
+    // Read without a table, the ids stay on the nodes unregistered: three
+    // nodes then carry 7, one an id far beyond the others.
+    QelUnicodeString name("Id"), value("7");
+    for (TarvelNode* n : {first, second, third})
+        n->GetFromStream(name, value);
+    value = "2000000000";
+    far->GetFromStream(name, value);
+    ASSERT_EQ(t->InitIdHashList(), 1);
+    TarvelNode* found = nullptr;
+    EXPECT_EQ(t->SearchOneNodeId(7, found, 0), 0);
+    EXPECT_EQ(found, first) << "the first in tree order holds a shared id";
+    EXPECT_EQ(t->SearchOneNodeId(2000000000, found, 0), 0);
+    EXPECT_EQ(found, far);
+    EXPECT_EQ(t->SearchOneNodeId(1999999999, found, 0), 1);
+
+    // Dropping a holder leaves the id to the next one in tree order.
+    EXPECT_EQ(t->RemoveFromNodeIdList(first), 0);
+    EXPECT_EQ(t->RemoveFromNodeIdList(first), 1);
+    EXPECT_EQ(t->SearchOneNodeId(7, found, 0), 0);
+    EXPECT_EQ(found, second);
+    EXPECT_EQ(t->RemoveFromNodeIdList(second), 0);
+    EXPECT_EQ(t->SearchOneNodeId(7, found, 0), 0);
+    EXPECT_EQ(found, third);
+    EXPECT_EQ(t->RemoveFromNodeIdList(third), 0);
+    EXPECT_EQ(t->SearchOneNodeId(7, found, 0), 1);
+    EXPECT_EQ(t->RemoveFromNodeIdList(far), 0);
+    EXPECT_EQ(t->SearchOneNodeId(2000000000, found, 0), 1);
+
+    // A long run of ids read into the table is found back.
+    std::vector<TarvelNode*> run;
+    for (int id = 100000; id < 100000 + 3000; ++id)
+    {
+        run.push_back(Named("N", root));
+        value.BuildFromNum(id);
+        run.back()->GetFromStream(name, value);
+    }
+    for (int i = 0; i < 3000; i += 499)
+    {
+        EXPECT_EQ(t->SearchOneNodeId(100000 + i, found, 0), 0);
+        EXPECT_EQ(found, run[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(t->FreedIdHashList(), 0);
+    t->Delete();
+}
+
 TEST(Placeholders, MadeInTheTreeAndReplacedByTheRealNode)
 {
     TarvelTransaction* t = new TarvelTransaction();
