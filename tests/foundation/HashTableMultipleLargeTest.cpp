@@ -3,6 +3,8 @@
 
 #include <TarvelModel/QelHashTableMultiple.h>
 
+#include "HashTableMultipleWalk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,15 +26,6 @@ unsigned int HashKey(const void* p)
 int CompareKey(const void* a, const void* b)
 {
     return static_cast<const Item*>(a)->key == static_cast<const Item*>(b)->key ? 0 : 1;
-}
-
-std::vector<void*> WalkAll(const QelHashTableMultiple& table)
-{
-    std::vector<void*> out;
-    int bucket = 0, slot = 0;
-    while (void* p = table.NextItem(bucket, slot))
-        out.push_back(p);
-    return out;
 }
 
 // The same items kept per bucket in insertion order.

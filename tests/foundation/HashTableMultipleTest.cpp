@@ -1,5 +1,7 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 
+#include "HashTableMultipleWalk.h"
+
 #include "QelMemoryInternal.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +34,6 @@ std::string Stats(const QelHashTableMultiple& table)
     testing::internal::CaptureStdout();
     table.PrintStats();
     return testing::internal::GetCapturedStdout();
-}
-
-std::vector<void*> WalkAll(const QelHashTableMultiple& table)
-{
-    std::vector<void*> out;
-    int bucket = 0, slot = 0;
-    while (void* p = table.NextItem(bucket, slot))
-        out.push_back(p);
-    return out;
 }
 
 struct MemoryFailures
