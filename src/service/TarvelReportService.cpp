@@ -204,6 +204,25 @@ T* _childByName(const TarvelNode* father, int type, const QelUnicodeString& name
             return found;
     return nullptr;
 }
+
+// A new node of class T under father, also handed out through made; null in
+// both when there is no father or no memory for the node.
+template <class T, class Father, class... Extra>
+T* _newChild(Father* father, T*& made, Extra... extra)
+{
+    made = father ? new (std::nothrow) T(father, extra...) : nullptr;
+    return made;
+}
+
+// Gives a valued node its value read from text, or only its kind when
+// setValue is 0.
+long _setValueOrKind(TarvelBasicMetric* node, int valueType, const QelUnicodeString& value, int setValue)
+{
+    if (setValue)
+        return node->SetValueAndType(valueType, value);
+    node->SetValueType(valueType);
+    return QEL_S_OK;
+}
 } // namespace
 
 // ---- Model ------------------------------------------------------------------
@@ -322,13 +341,9 @@ long TarvelReportService::CreateObject(TarvelNode::TarvelObjectType type, const 
                                        TarvelClassObject* objectClass)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateObject()\n");
-    object = nullptr;
-    if (!_xObjectSet)
-        return QEL_E_FAIL;
-    TarvelObject* created = new (std::nothrow) TarvelObject(_xObjectSet);
+    TarvelObject* created = _newChild(_xObjectSet, object);
     if (!created)
         return QEL_E_FAIL;
-    object = created;
     long result = created->SetOid(oid, 1);
     created->SetObjectType(type);
     if (objectClass)
@@ -340,14 +355,9 @@ long TarvelReportService::CreateObjectClass(TarvelNode::TarvelObjectType type, c
                                             TarvelClassObject*& objectClass, TarvelDataSource* dataSource)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateObjectClass()\n");
-    objectClass = nullptr;
-    TarvelDataSource* father = dataSource ? dataSource : _xDefaultDataSource;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelClassObject* created = new (std::nothrow) TarvelClassObject(father);
+    TarvelClassObject* created = _newChild(dataSource ? dataSource : _xDefaultDataSource, objectClass);
     if (!created)
         return QEL_E_FAIL;
-    objectClass = created;
     long result = created->SetName(name);
     created->SetObjectType(type);
     return result;
@@ -357,13 +367,9 @@ long TarvelReportService::CreateAttributeClass(TarvelClassObject* objectClass, c
                                                int valueType, TarvelClassAttribute*& classAttribute)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateAttributeClass()\n");
-    classAttribute = nullptr;
-    if (!objectClass)
-        return QEL_E_FAIL;
-    TarvelClassAttribute* created = new (std::nothrow) TarvelClassAttribute(objectClass);
+    TarvelClassAttribute* created = _newChild(objectClass, classAttribute);
     if (!created)
         return QEL_E_FAIL;
-    classAttribute = created;
     created->SetName(name);
     created->SetValueType(valueType);
     return QEL_S_OK;
@@ -375,18 +381,11 @@ long TarvelReportService::CreateAttribute(TarvelNode* father, const QelUnicodeSt
                                           const QelUnicodeString& value, int setValue, TarvelAttribute*& attribute)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateAttribute()\n");
-    attribute = nullptr;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelAttribute* created = new (std::nothrow) TarvelAttribute(father);
+    TarvelAttribute* created = _newChild(father, attribute);
     if (!created)
         return QEL_E_FAIL;
-    attribute = created;
     created->SetName(name);
-    if (setValue)
-        return created->SetValueAndType(valueType, value);
-    created->SetValueType(valueType);
-    return QEL_S_OK;
+    return _setValueOrKind(created, valueType, value, setValue);
 }
 
 long TarvelReportService::CreateAttribute(TarvelNode* father, const QelUnicodeString& name,
@@ -394,13 +393,9 @@ long TarvelReportService::CreateAttribute(TarvelNode* father, const QelUnicodeSt
                                           TarvelAttribute*& attribute)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateAttribute() ==> list of values\n");
-    attribute = nullptr;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelAttribute* created = new (std::nothrow) TarvelAttribute(father);
+    TarvelAttribute* created = _newChild(father, attribute);
     if (!created)
         return QEL_E_FAIL;
-    attribute = created;
     created->SetName(name);
     if (setValue)
         return created->SetValue(values, cStringKind);
@@ -411,31 +406,20 @@ long TarvelReportService::CreateMetric(TarvelNode* father, const QelUnicodeStrin
                                        const QelUnicodeString& value, int setValue, TarvelMetric*& metric)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateMetric()\n");
-    metric = nullptr;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelMetric* created = new (std::nothrow) TarvelMetric(father, TarvelBasicNode::MetricCode);
+    TarvelMetric* created = _newChild(father, metric, TarvelBasicNode::MetricCode);
     if (!created)
         return QEL_E_FAIL;
-    metric = created;
     created->SetName(name);
-    if (setValue)
-        return created->SetValueAndType(valueType, value);
-    created->SetValueType(valueType);
-    return QEL_S_OK;
+    return _setValueOrKind(created, valueType, value, setValue);
 }
 
 long TarvelReportService::CreateMetric(TarvelNode* father, const QelUnicodeString& name, int valueType,
                                        TarvelMetric*& metric)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateMetric()\n");
-    metric = nullptr;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelMetric* created = new (std::nothrow) TarvelMetric(father, TarvelBasicNode::MetricCode);
+    TarvelMetric* created = _newChild(father, metric, TarvelBasicNode::MetricCode);
     if (!created)
         return QEL_E_FAIL;
-    metric = created;
     created->SetName(name);
     created->SetValueType(valueType);
     return QEL_S_OK;
@@ -445,13 +429,9 @@ long TarvelReportService::CreateNotification(TarvelNode* father, int severity, c
                                              const QelUnicodeString& message, TarvelNotification*& notification)
 {
     TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::CreateNotification()\n");
-    notification = nullptr;
-    if (!father)
-        return QEL_E_FAIL;
-    TarvelNotification* created = new (std::nothrow) TarvelNotification(father);
+    TarvelNotification* created = _newChild(father, notification);
     if (!created)
         return QEL_E_FAIL;
-    notification = created;
     return created->SetNotification(severity, name, message);
 }
 
@@ -480,21 +460,14 @@ long TarvelReportService::CreateOption(TarvelExecution* execution, const QelUnic
             return QEL_E_FAIL;
         optionSet->SetKey(group);
     }
-    TarvelOption* created = new (std::nothrow) TarvelOption(optionSet);
+    TarvelOption* created = _newChild(optionSet, option);
     if (!created)
         return QEL_E_FAIL;
-    option = created;
     created->SetKey(key);
     created->SetDefaultValue(defaultValue);
-    if (setValue)
-    {
-        long result = created->SetValueAndType(valueType, value);
-        created->SetLockStatus(lockStatus);
-        return result;
-    }
-    created->SetValueType(valueType);
+    const long result = _setValueOrKind(created, valueType, value, setValue);
     created->SetLockStatus(lockStatus);
-    return QEL_S_OK;
+    return result;
 }
 
 long TarvelReportService::CreateOption(TarvelExecution* execution, const QelUnicodeString& key, int valueType,
