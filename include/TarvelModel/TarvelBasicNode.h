@@ -27,50 +27,118 @@ public:
     // the code of the kind it refines. Part of the report format.
     enum TarvelNodeType
     {
-        BasicNodeCode = 0x0,
-        TransactionCode = 0x1,
-        NodeCode = 0x2,
-        SetCode = 0x6,
-        EngineCode = 0xE,
-        ExecutionCode = 0x16,
-        OptionSetCode = 0x26,
-        NotificationCode = 0x42,
-        DataSourceCode = 0x82,
-        BaseObjectCode = 0x102,
-        MappingCode = 0x302,
-        ObjectCode = 0x502,
-        ClassObjectCode = 0x802,
-        BasicMetricCode = 0x1002,
-        MetricCode = 0x3002,
-        AttributeCode = 0x5002,
-        OptionCode = 0x9002,
-        EnumCode = 0x10002,
-        ClassAttributeCode = 0x20002
+        BasicNodeCode = 0x0,   // TarvelBasicNode, "?"
+        TransactionCode = 0x1,   // TarvelTransaction, "Transaction"
+        NodeCode = 0x2,   // TarvelNode, "?"
+        SetCode = 0x6,   // TarvelSet, "Set"
+        EngineCode = 0xE,   // TarvelEngine, "Engine"
+        ExecutionCode = 0x16,   // TarvelExecution, "Execution"
+        OptionSetCode = 0x26,   // TarvelOptionSet, "OptionSet"
+        NotificationCode = 0x42,   // TarvelNotification, "Notification"
+        DataSourceCode = 0x82,   // TarvelDataSource, "DataSource"
+        BaseObjectCode = 0x102,   // TarvelBaseObject, "BaseObject"
+        MappingCode = 0x302,   // TarvelMapping, "Mapping"
+        ObjectCode = 0x502,   // TarvelObject, "Object"
+        ClassObjectCode = 0x802,   // TarvelClassObject, "ClassObject"
+        BasicMetricCode = 0x1002,   // TarvelBasicMetric, "?"
+        MetricCode = 0x3002,   // TarvelMetric, "Metric"
+        AttributeCode = 0x5002,   // TarvelAttribute, "Attribute"
+        OptionCode = 0x9002,   // TarvelOption, "Option"
+        EnumCode = 0x10002,   // TarvelEnum, "Enum"
+        ClassAttributeCode = 0x20002   // TarvelClassAttribute, "ClassAttr"
     };
 
     // Status bits of the status word (bits 0-15 hold a valued node's value
     // kind, 0x10000 its "value set" flag).
     enum TarvelStatus
     {
-        ValueTypeMask = 0x0000FFFF,
-        ValueSetStatus = 0x10000,
-        LockedStatus = 0x20000,
-        InactiveStatus = 0x40000,
-        HiddenStatus = 0x80000,
-        DummyStatus = 0x100000,
-        SensitiveStatus = 0x200000,
-        DeletedStatus = 0x400000,
-        PrivateStatus = 0x800000
+        ValueTypeMask = 0x0000FFFF,   // the value kind of a valued node
+        ValueSetStatus = 0x10000,   // the value is set
+        LockedStatus = 0x20000,   // locked
+        InactiveStatus = 0x40000,   // inactive
+        HiddenStatus = 0x80000,   // hidden
+        DummyStatus = 0x100000,   // placeholder of a node not read yet
+        SensitiveStatus = 0x200000,   // sensitive
+        DeletedStatus = 0x400000,   // taken out of its tree
+        PrivateStatus = 0x800000   // private: written as an encoded block
     };
 
     // Event kinds reported to the transaction of the tree (one bit each).
     enum TarvelEventKind
     {
-        CreationEvent = 1,
-        DeletionEvent = 2,
-        DataModificationEvent = 4,
-        SetModificationEvent = 8,
-        PropertyModificationEvent = 16
+        CreationEvent = 1,   // the node was created
+        DeletionEvent = 2,   // the node was deleted
+        DataModificationEvent = 4,   // a setter changed the node
+        SetModificationEvent = 8,   // the node was linked under a father
+        PropertyModificationEvent = 16   // a status changed
+    };
+
+    // Value kinds of valued nodes and values (the valueType and kind
+    // parameters); one bit each. The names are written as the report's
+    // "type" attribute. Part of the report format.
+    enum TarvelValueKind
+    {
+        BooleanKind = 1,       // "boolean": text "T" or "F"
+        IntegerKind = 2,       // "integer": signed 32-bit, text "%d"
+        FloatKind = 4,         // "float": double, text "%g"
+        StringKind = 8,        // "string": the default kind
+        BinaryKind = 16,       // "binary": bytes, text two hexadecimal digits a byte
+        DateKind = 32,         // "date": text "%Y.%m.%d %H:%M:%S"
+        TimeStampKind = 64,    // "timestamp": holds nothing
+        FileNameKind = 128,    // "file": a file path
+        FolderPathKind = 256,  // "folder": a directory path
+        ObjectKind = 512,      // "Object": the values are object children of the metric
+        NlsStringKind = 1024,  // "nls_string": a message-catalog key and its text
+        NodeKind = 2048        // "Node": a node, written as its instance id
+    };
+
+    // Bits of the report filter mask (the filter parameters of the savers
+    // and of the walk). Bits 1 and 32 have no effect.
+    enum TarvelFilter
+    {
+        AttributesFilter = 0x2,          // keeps attributes and enumerations (dropped without it)
+        ClassesFilter = 0x4,             // keeps object classes, class attributes and "class" links
+        OidsFilter = 0x8,                // writes the OIDs of objects
+        DataSourcesFilter = 0x10,        // keeps data sources
+        PrivateNodesFilter = 0x40,       // keeps private nodes, as encoded blocks
+        StyleSheetUrlFilter = 0x80,      // writes the style-sheet reference as a file:/// URL
+        PrivateInClearFilter = 0x100,    // writes private nodes in clear instead of encoded blocks
+        NotifiedObjectsFilter = 0x10000, // drops objects without a notification in their subtree
+        SetMetricsFilter = 0x20000,      // drops metrics whose value is not set
+        NoHiddenFilter = 0x40000,        // drops hidden nodes with their subtree
+        NoInactiveFilter = 0x80000,      // drops inactive nodes with their subtree
+        TransactionFileFilter = 127,     // mask of the journal files (bits 1 to 64)
+        CloseSaveFilter = 65563          // mask of the save at a transaction's close (1, 2, 8, 16, 0x10000)
+    };
+
+    // Report file formats (the format parameters): JsonFormat selects JSON,
+    // every other value XML.
+    enum TarvelReportFormat
+    {
+        XmlFormat = 1,   // XML report with a style-sheet reference
+        JsonFormat = 2   // JSON report
+    };
+
+    // Trace categories, the bits of nDebugMask. Only ServiceTrace is read by
+    // the library; the others are for callers.
+    enum TarvelTraceFlag
+    {
+        NewDeleteTrace = 0x1,         // creation and deletion of objects
+        SearchTrace = 0x2,            // search and locate operations
+        XmlTrace = 0x4,               // report writing and loading
+        GuiTrace = 0x8,               // user interface
+        ReconciliationTrace = 0x10,   // reconciliation set-up
+        OidTrace = 0x20,              // OID management
+        ServiceTrace = 0x40,          // the report service: one line per operation
+        TransactionTrace = 0x80,      // transactions
+        MetricTrace = 0x100,          // metric valuation
+        OptionalTrace = 0x200         // optional trace
+    };
+
+    // Bits of the process-wide option word (SetOptions).
+    enum TarvelOptionBit
+    {
+        CompactObjectOption = 1   // objects write their attributes as attributes of their own element
     };
 
     // A new node, linked as the last child of father when given; a creation

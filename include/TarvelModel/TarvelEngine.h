@@ -10,6 +10,17 @@
 class TARVEL_EXPORT TarvelEngine : public TarvelSet
 {
 public:
+    // Status codes (GetStatus, SetStatus); the names are written as the
+    // report's "status" attribute. Part of the report format.
+    enum TarvelEngineStatus
+    {
+        UnknownStatus = 0,     // "Unknown": the initial state, not written
+        SucceededStatus = 1,   // "Succeeded"
+        WarningStatus = 2,     // "Warning"
+        ErrorStatus = 4,       // "Error"
+        AbortStatus = 8        // "Abort"
+    };
+
     // Appended under father (a new transaction when there is none), with its
     // own OID index and status 0.
     TarvelEngine(TarvelBasicNode* father = nullptr);

@@ -13,6 +13,17 @@
 class TARVEL_EXPORT TarvelExecution : public TarvelSet
 {
 public:
+    // Status codes (GetStatus, SetStatus); the names are written as the
+    // report's "status" attribute. Part of the report format.
+    enum TarvelExecutionStatus
+    {
+        UnknownStatus = 0,     // "Unknown": the initial state, not written
+        SucceededStatus = 1,   // "Succeeded"
+        WarningStatus = 2,     // "Warning"
+        ErrorStatus = 4,       // "Error"
+        AbortStatus = 8        // "Abort"
+    };
+
     // Appended under father (a new transaction when there is none), with its
     // own OID index, version "0.1" and status 0.
     TarvelExecution(TarvelBasicNode* father = nullptr);

@@ -22,15 +22,15 @@ public:
     // part of the report format.
     enum TarvelObjectType
     {
-        Unknown = 0,
-        Reference = 1,
-        Port = 2,
-        Connection = 3,
-        Instance = 4,
-        Representation = 5,
-        RepInstance = 6,
-        Entity = 7,
-        Relation = 8
+        Unknown = 0,   // "Unknown"
+        Reference = 1,   // "Reference"
+        Port = 2,   // "Port"
+        Connection = 3,   // "Connection"
+        Instance = 4,   // "Instance"
+        Representation = 5,   // "Representation"
+        RepInstance = 6,   // "RepInstance"
+        Entity = 7,   // "Entity"
+        Relation = 8   // "Relation"
     };
 
     // A node of type code type, the last child of father when father's tree

@@ -12,6 +12,18 @@
 class TARVEL_EXPORT TarvelNotification : public TarvelNode
 {
 public:
+    // Severity codes (SetNotification, GetNotification); the names are
+    // written as the report's "Sev" attribute. Part of the report format.
+    enum TarvelSeverity
+    {
+        TraceSeverity = 1,     // "Trace"
+        DebugSeverity = 2,     // "Debug"
+        InfoSeverity = 4,      // "Info"
+        WarningSeverity = 8,   // "Warning"
+        ErrorSeverity = 16,    // "Error"
+        FatalSeverity = 32     // "Fatal"
+    };
+
     // Appended under father (a new transaction when there is none); severity
     // 0, empty message.
     TarvelNotification(TarvelBasicNode* father = nullptr);
