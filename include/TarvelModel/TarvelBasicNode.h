@@ -363,9 +363,12 @@ public:
     // Appends the subtree's elements into the caller's writer and commits
     // it. 0 on success, else the nonzero writer sum or Commit's result.
     int AppendReportInStream(TarvelStreamBuffer& stream, int filter);
-    // path = the default style sheet resources/xsl/TarvelReport.xsl found
-    // below a directory of "QelInstallPath": 0. Not found (or the variable
-    // unset): 1 with path empty.
+    // path = the default style sheet resources/xsl/TarvelReport.xsl: 0.
+    // Looked for below the directories of "QelInstallPath" (a ":"-separated
+    // list) first; then, for a library used from its build tree, in its
+    // source tree; otherwise in the data directory beside the installed
+    // library (<prefix>/share/TarvelModel) and in the data directory it was
+    // configured to be installed to. Not found: 1 with path empty.
     static long GetDefaultReportStyleSheet(QelUnicodeString& path);
 
     // ---- Loading ---------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelXMLStream.h>
 
+#include "TarvelStyleSheetLookup.h"
+
 #include <new>
 
 // Report files: a node's subtree written as a whole document to a named file
@@ -93,16 +95,6 @@ int TarvelBasicNode::AppendReportInStream(TarvelStreamBuffer& stream, int filter
 
 long TarvelBasicNode::GetDefaultReportStyleSheet(QelUnicodeString& path)
 {
-    path = QelUnicodeString();
-    const char* installPath = QelGetEnv("QelInstallPath");
-    if (!installPath)
-        return 1;
-    static const QelUnicodeString relative = [] {
-        QelUnicodeString text("resources");
-        QelMakePath(text, QelUnicodeString("xsl"));
-        QelMakePath(text, QelUnicodeString("TarvelReport.xsl"));
-        return text;
-    }();
-    path = QelFindPath(relative, QelUnicodeString(installPath));
+    path = TarvelFindStyleSheet(QelGetEnv("QelInstallPath"), TarvelOwnStyleSheetPlaces());
     return path.IsNull() ? 1 : 0;
 }

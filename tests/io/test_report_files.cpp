@@ -269,11 +269,14 @@ TEST(ReportFiles, TheDefaultStyleSheet)
     mkdir((sheets + "/resources/xsl").c_str(), 0700);
     TarvelTest::WriteFile(sheets + "/resources/xsl/TarvelReport.xsl", "<x/>");
 
+    // Without a directory of the variable that holds the sheet, this test
+    // program, built in the build tree, finds the source tree's sheet.
+    const std::string sourceSheet = std::string(TARVEL_SOURCE_DIR) + "/resources/xsl/TarvelReport.xsl";
     U path("left over");
     {
         Environment unset("QelInstallPath", nullptr);
-        EXPECT_EQ(1, TarvelBasicNode::GetDefaultReportStyleSheet(path));
-        EXPECT_TRUE(path.IsNull());
+        EXPECT_EQ(0, TarvelBasicNode::GetDefaultReportStyleSheet(path));
+        EXPECT_EQ(sourceSheet, path.UTF8());
     }
     {
         const std::string list = empty + ":" + sheets;
@@ -284,8 +287,8 @@ TEST(ReportFiles, TheDefaultStyleSheet)
     {
         Environment set("QelInstallPath", empty.c_str());
         path = U("left over");
-        EXPECT_EQ(1, TarvelBasicNode::GetDefaultReportStyleSheet(path));
-        EXPECT_TRUE(path.IsNull());
+        EXPECT_EQ(0, TarvelBasicNode::GetDefaultReportStyleSheet(path));
+        EXPECT_EQ(sourceSheet, path.UTF8());
     }
     {
         // The sheet shipped in the source tree is found as it is installed.

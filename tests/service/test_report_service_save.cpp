@@ -130,6 +130,7 @@ TEST_F(ReportSaveTest, StyleSheetReference)
     ASSERT_TRUE(MakeDirectories(installed.Path() + "/resources/xsl"));
     const std::string sheet = installed.Path() + "/resources/xsl/TarvelReport.xsl";
     ASSERT_TRUE(WriteFile(sheet, "<xsl:stylesheet/>"));
+    const std::string sourceSheet = std::string(TARVEL_SOURCE_DIR) + "/resources/xsl/TarvelReport.xsl";
     struct Row
     {
         const char* Name;
@@ -141,8 +142,10 @@ TEST_F(ReportSaveTest, StyleSheetReference)
         {"caller's sheet wins", "my.xsl", installed.Path().c_str(), "href=\"my.xsl\""},
         {"installed default", "", installed.Path().c_str(), "href=\"" + sheet + "\""},
         {"second directory of the list", "", nullptr, "href=\"" + sheet + "\""},
-        {"nothing installed", "", empty.Path().c_str(), ""},
-        {"variable unset", "", nullptr, ""},
+        // This test program lives in the build tree: without an installed
+        // sheet it finds the source tree's.
+        {"nothing installed", "", empty.Path().c_str(), "href=\"" + sourceSheet + "\""},
+        {"variable unset", "", nullptr, "href=\"" + sourceSheet + "\""},
     };
     const std::string list = empty.Path() + ":" + installed.Path();
     rows[3].InstallPath = list.c_str();
