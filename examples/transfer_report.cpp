@@ -11,11 +11,16 @@
 // notifications. The program then finds objects again by their OIDs, prints
 // the model when asked (--dump), saves both reports, loads the XML report
 // back into a second model to check that it saves to the same bytes, and
-// closes the model. Set QelInstallPath to the library's installation (or
-// source) directory so that the default style sheet is found.
+// closes the model.
+//
+// Every call is checked: the first one that fails stops the program with a
+// line naming the call and its result code. The default style sheet is found
+// without configuration (beside the installed library, or in the source tree
+// for a library used from its build tree); QelInstallPath, when set to a
+// directory holding resources/xsl/TarvelReport.xsl, comes first.
 //
 // The output directory is created when missing. The exit code is 0 when
-// everything was written and checked.
+// everything was written and checked, 1 when a call failed.
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -24,42 +29,64 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
 using Service = TarvelReportService;
+using Node = TarvelBasicNode;
 
-// Value kinds of the report (see TarvelBasicNode::GetValueTypeName).
-const int cBoolean = 1;
-const int cInteger = 2;
-const int cFloat = 4;
-const int cString = 8;
-
-// Notification severities and execution status codes.
-const int cInfo = 4;
-const int cWarning = 8;
-const int cError = 16;
-const int cStatusWarning = 2;
-
-// What the reports hold: attributes (2), classes (4), OIDs (8) and data
-// sources (16).
-const int cReportFilter = 2 | 4 | 8 | 16;
-// Report file formats.
-const int cXmlFormat = 1;
-const int cJsonFormat = 2;
+// What the reports hold: attributes, classes, OIDs and data sources.
+const int cReportFilter = Node::AttributesFilter | Node::ClassesFilter | Node::OidsFilter | Node::DataSourcesFilter;
 
 const int cAssemblies = 20;
 const int cPartsPerAssembly = 12;
 
-// Failures are negative result codes (0x80004005 and the like).
-bool Failed(long result, const char* what)
+// The name of a result code, for the messages.
+const char* ResultName(long result)
 {
-    if (result >= 0)
-        return false;
-    std::fprintf(stderr, "transfer_report: %s failed (0x%08X)\n", what, static_cast<unsigned int>(result));
-    return true;
+    switch (result)
+    {
+    case QEL_S_OK:
+        return "QEL_S_OK";
+    case QEL_S_FALSE:
+        return "QEL_S_FALSE (nothing done)";
+    case QEL_E_FAIL:
+        return "QEL_E_FAIL";
+    case QEL_E_INVALIDARG:
+        return "QEL_E_INVALIDARG (a value text its kind cannot take)";
+    case QEL_E_NOTIMPL:
+        return "QEL_E_NOTIMPL";
+    case QEL_E_ACCESSDENIED:
+        return "QEL_E_ACCESSDENIED";
+    case QEL_E_NOTFOUND:
+        return "QEL_E_NOTFOUND";
+    default:
+        return "unknown code";
+    }
+}
+
+// True when result is the one expected (QEL_S_OK unless told); otherwise
+// says which call failed and answers false.
+bool Check(long result, const std::string& what, long expected = QEL_S_OK)
+{
+    if (result == expected)
+        return true;
+    std::fprintf(stderr, "transfer_report: %s failed: %s (0x%08X)\n", what.c_str(), ResultName(result),
+                 static_cast<unsigned int>(result));
+    return false;
+}
+
+// True when node was made; otherwise says which node is missing.
+template <class T>
+bool Made(T* node, const char* what)
+{
+    if (node)
+        return true;
+    std::fprintf(stderr, "transfer_report: %s: no memory for the node\n", what);
+    return false;
 }
 
 // The OID of the n-th object: 16 hexadecimal digits.
@@ -78,10 +105,15 @@ QelUnicodeString Number(int value)
 }
 
 // Sets the value of the attribute that the object's class gave it.
-void SetClassAttribute(TarvelObject* object, const char* name, int kind, const QelUnicodeString& value)
+bool SetClassAttribute(TarvelObject* object, const char* name, int kind, const QelUnicodeString& value)
 {
-    if (TarvelAttribute* attribute = object->SearchAttributeByName(name))
-        attribute->SetValueAndType(kind, value);
+    TarvelAttribute* attribute = object->SearchAttributeByName(name);
+    if (!attribute)
+    {
+        std::fprintf(stderr, "transfer_report: the class gave no attribute %s\n", name);
+        return false;
+    }
+    return Check(attribute->SetValueAndType(kind, value), std::string("SetValueAndType ") + name);
 }
 
 std::string ReadAll(const std::string& path)
@@ -90,30 +122,61 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The run's options: a boolean value is the text "T" or "F".
+struct OptionRow
+{
+    const char* Group;
+    const char* Key;
+    int Kind;
+    const char* Default;
+    const char* Value;
+    int Locked;
+};
+const OptionRow cOptions[] = {
+    {"Transfer", "Mode", Node::StringKind, "copy", "synchronise", 0},
+    {"Transfer", "BatchSize", Node::IntegerKind, "100", "250", 0},
+    {"Transfer", "DryRun", Node::BooleanKind, "F", "F", 0},
+    // The security options cannot be changed.
+    {"Security", "CheckAccess", Node::BooleanKind, "T", "T", 1},
+    {"Security", "Owner", Node::StringKind, "", "transfer-bot", 1},
+};
+
+// Object classes with their class attributes.
+struct ClassRow
+{
+    TarvelNode::TarvelObjectType Type;
+    const char* Name;
+    const char* Attribute;
+    int Kind;
+    const char* SecondAttribute;
+    int SecondKind;
+};
+
 // Records the run; oids gets the OIDs of the assemblies and parts, objects
-// the number of objects. Answers false when the model could not be built.
+// the number of objects. Answers false when a call failed.
 bool RecordTheRun(std::vector<QelString>& oids, int& objects)
 {
     TarvelExecution* run = nullptr;
-    if (Failed(Service::InitTarvelModel(), "InitTarvelModel") ||
-        Failed(Service::CreateExecution("NightlyTransfer", run), "CreateExecution"))
+    if (!Check(Service::InitTarvelModel(), "InitTarvelModel") ||
+        !Check(Service::CreateExecution("NightlyTransfer", run), "CreateExecution"))
         return false;
 
-    // Options in two groups; the security options cannot be changed.
     TarvelOption* option = nullptr;
-    Service::CreateOption(run, "Transfer", "Mode", cString, "copy", "synchronise", 1, 0, option);
-    Service::CreateOption(run, "Transfer", "BatchSize", cInteger, "100", "250", 1, 0, option);
-    Service::CreateOption(run, "Transfer", "DryRun", cBoolean, "false", "", 0, 0, option);
-    Service::CreateOption(run, "Security", "CheckAccess", cBoolean, "true", "true", 1, 1, option);
-    Service::CreateOption(run, "Security", "Owner", cString, "", "transfer-bot", 1, 1, option);
+    for (const OptionRow& row : cOptions)
+        if (!Check(Service::CreateOption(run, row.Group, row.Key, row.Kind, row.Default, row.Value, 1, row.Locked,
+                                         option),
+                   std::string("CreateOption ") + row.Group + "/" + row.Key))
+            return false;
 
     // The engine that did the work, and the target repository next to the
     // default (source) data source.
-    TarvelEngine* engine = new TarvelEngine(run);
-    engine->SetName("CopyEngine");
-    engine->SetStatus(cStatusWarning);
-    TarvelDataSource* target = new TarvelDataSource(run);
-    target->SetName("TargetRepository");
+    TarvelEngine* engine = new (std::nothrow) TarvelEngine(run);
+    TarvelDataSource* target = new (std::nothrow) TarvelDataSource(run);
+    if (!Made(engine, "TarvelEngine") || !Made(target, "TarvelDataSource") ||
+        !Check(engine->SetName("CopyEngine"), "SetName CopyEngine") ||
+        !Check(engine->SetStatus(TarvelEngine::WarningStatus), "TarvelEngine::SetStatus") ||
+        !Check(target->SetName("TargetRepository"), "SetName TargetRepository"))
+        return false;
     target->SetRepositoryType("Vault");
 
     // Object classes of the source repository, and one of the target.
@@ -122,17 +185,29 @@ bool RecordTheRun(std::vector<QelString>& oids, int& objects)
     TarvelClassObject* usageClass = nullptr;
     TarvelClassObject* documentClass = nullptr;
     TarvelClassAttribute* classAttribute = nullptr;
-    Service::CreateObjectClass(TarvelNode::Entity, "Assembly", assemblyClass, nullptr);
-    Service::CreateAttributeClass(assemblyClass, "Revision", cString, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Entity, "Part", partClass, nullptr);
-    Service::CreateAttributeClass(partClass, "Mass", cFloat, classAttribute);
-    Service::CreateAttributeClass(partClass, "Material", cString, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Relation, "Usage", usageClass, nullptr);
-    Service::CreateAttributeClass(usageClass, "Quantity", cInteger, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Entity, "Document", documentClass, target);
-    Service::CreateAttributeClass(documentClass, "Format", cString, classAttribute);
-    if (!assemblyClass || !partClass || !usageClass || !documentClass)
-        return false;
+    const struct
+    {
+        TarvelClassObject** Class;
+        TarvelDataSource* Source;
+        ClassRow Row;
+    } classes[] = {
+        {&assemblyClass, nullptr, {TarvelNode::Entity, "Assembly", "Revision", Node::StringKind, nullptr, 0}},
+        {&partClass, nullptr, {TarvelNode::Entity, "Part", "Mass", Node::FloatKind, "Material", Node::StringKind}},
+        {&usageClass, nullptr, {TarvelNode::Relation, "Usage", "Quantity", Node::IntegerKind, nullptr, 0}},
+        {&documentClass, target, {TarvelNode::Entity, "Document", "Format", Node::StringKind, nullptr, 0}},
+    };
+    for (const auto& c : classes)
+    {
+        const std::string name = c.Row.Name;
+        if (!Check(Service::CreateObjectClass(c.Row.Type, c.Row.Name, *c.Class, c.Source), "CreateObjectClass " + name) ||
+            !Check(Service::CreateAttributeClass(*c.Class, c.Row.Attribute, c.Row.Kind, classAttribute),
+                   "CreateAttributeClass " + name + "." + c.Row.Attribute))
+            return false;
+        if (c.Row.SecondAttribute &&
+            !Check(Service::CreateAttributeClass(*c.Class, c.Row.SecondAttribute, c.Row.SecondKind, classAttribute),
+                   "CreateAttributeClass " + name + "." + c.Row.SecondAttribute))
+            return false;
+    }
 
     // The objects: assemblies, their parts, and one usage link per part that
     // goes from the assembly to the part.
@@ -144,72 +219,87 @@ bool RecordTheRun(std::vector<QelString>& oids, int& objects)
     {
         TarvelObject* assembly = nullptr;
         oids.push_back(Oid(n++));
-        if (Failed(Service::CreateObject(TarvelNode::Entity, oids.back(), assembly, assemblyClass), "CreateObject"))
+        if (!Check(Service::CreateObject(TarvelNode::Entity, oids.back(), assembly, assemblyClass), "CreateObject") ||
+            !SetClassAttribute(assembly, "Revision", Node::StringKind, a % 3 ? "B" : "A") ||
+            !Check(assembly->SetOperation("Update"), "SetOperation"))
             return false;
-        SetClassAttribute(assembly, "Revision", cString, a % 3 ? "B" : "A");
-        assembly->SetOperation("Update");
         assembly->SetProperty(TarvelBaseObject::UpdateProperty, 1);
         assembly->SetProperty(TarvelBaseObject::BySelectionProperty, 1);
         for (int p = 0; p < cPartsPerAssembly; ++p)
         {
             TarvelObject* part = nullptr;
             oids.push_back(Oid(n++));
-            if (Failed(Service::CreateObject(TarvelNode::Entity, oids.back(), part, partClass), "CreateObject"))
+            if (!Check(Service::CreateObject(TarvelNode::Entity, oids.back(), part, partClass), "CreateObject"))
                 return false;
             QelUnicodeString mass;
             mass.BuildFromNum(0.25 * (p + 1), "%g");
-            SetClassAttribute(part, "Mass", cFloat, mass);
-            SetClassAttribute(part, "Material", cString, materials[(a + p) % 4]);
             const std::string path = "/vault/parts/P" + std::to_string(a) + "-" + std::to_string(p);
-            Service::CreateAttribute(part, "SourcePath", cString, path.c_str(), 1, attribute);
-            part->SetOperation(p % 5 ? "Create" : "Update");
+            if (!SetClassAttribute(part, "Mass", Node::FloatKind, mass) ||
+                !SetClassAttribute(part, "Material", Node::StringKind, materials[(a + p) % 4]) ||
+                !Check(Service::CreateAttribute(part, "SourcePath", Node::StringKind, path.c_str(), 1, attribute),
+                       "CreateAttribute SourcePath") ||
+                !Check(part->SetOperation(p % 5 ? "Create" : "Update"), "SetOperation"))
+                return false;
             part->SetProperty(p % 5 ? TarvelBaseObject::CreateProperty : TarvelBaseObject::UpdateProperty, 1);
             part->SetProperty(TarvelBaseObject::ByCompletionProperty, 1);
             part->SetFromObject(assembly);
 
             TarvelObject* usage = nullptr;
-            if (Failed(Service::CreateObject(TarvelNode::Relation, Oid(n++), usage, usageClass), "CreateObject"))
+            if (!Check(Service::CreateObject(TarvelNode::Relation, Oid(n++), usage, usageClass), "CreateObject") ||
+                !SetClassAttribute(usage, "Quantity", Node::IntegerKind, Number(1 + p % 4)) ||
+                !Check(usage->SetOperation("Create"), "SetOperation"))
                 return false;
-            SetClassAttribute(usage, "Quantity", cInteger, Number(1 + p % 4));
-            usage->SetOperation("Create");
             usage->SetFromObject(assembly);
             usage->SetToObject(part);
 
             // Parts that could not be read whole, and one that failed.
-            if (p == 7)
-                Service::CreateNotification(part, cWarning, "MassEstimated", "Mass taken from the drawing",
-                                            notification);
-            if (a == 13 && p == 3)
-                Service::CreateNotification(part, cError, "LockedInTarget", "The part is checked out in the target",
-                                            notification);
+            if (p == 7 && !Check(Service::CreateNotification(part, TarvelNotification::WarningSeverity, "MassEstimated",
+                                                              "Mass taken from the drawing", notification),
+                                 "CreateNotification MassEstimated"))
+                return false;
+            if (a == 13 && p == 3 &&
+                !Check(Service::CreateNotification(part, TarvelNotification::ErrorSeverity, "LockedInTarget",
+                                                   "The part is checked out in the target", notification),
+                       "CreateNotification LockedInTarget"))
+                return false;
         }
     }
 
     // The first assembly, mapped by its OID into the target repository.
-    TarvelMapping* mapping = new TarvelMapping(target);
-    mapping->SetName("Assembly-0");
-    mapping->SetOid(oids.front(), 1);
+    TarvelMapping* mapping = new (std::nothrow) TarvelMapping(target);
+    if (!Made(mapping, "TarvelMapping") || !Check(mapping->SetName("Assembly-0"), "SetName Assembly-0") ||
+        !Check(mapping->SetOid(oids.front(), 1), "TarvelMapping::SetOid") ||
+        !Check(mapping->SetOperation("Publish"), "SetOperation"))
+        return false;
     mapping->SetObjectType(TarvelNode::Reference);
-    mapping->SetOperation("Publish");
 
     // What was measured.
     TarvelMetric* metric = nullptr;
-    Service::CreateMetric(run, "ObjectsRead", cInteger, Number(n), 1, metric);
-    Service::CreateMetric(run, "ElapsedSeconds", cFloat, "12.5", 1, metric);
-    Service::CreateMetric(engine, "Threads", cInteger, "4", 1, metric);
-    Service::CreateMetric(run, "Formats", cString, metric);
     QelListValQelUnicodeString formats;
     formats.Append("STEP");
     formats.Append("JT");
     formats.Append("PDF");
-    if (metric)
-        metric->SetValue(formats, cString);
+    if (!Check(Service::CreateMetric(run, "ObjectsRead", Node::IntegerKind, Number(n), 1, metric),
+               "CreateMetric ObjectsRead") ||
+        !Check(Service::CreateMetric(run, "ElapsedSeconds", Node::FloatKind, "12.5", 1, metric),
+               "CreateMetric ElapsedSeconds") ||
+        !Check(Service::CreateMetric(engine, "Threads", Node::IntegerKind, "4", 1, metric), "CreateMetric Threads") ||
+        !Check(Service::CreateMetric(run, "Formats", Node::StringKind, metric), "CreateMetric Formats") ||
+        !Check(metric->SetValue(formats, Node::StringKind), "SetValue Formats"))
+        return false;
 
     // The run's own notifications and its status.
-    Service::CreateNotification(run, cInfo, "Started", "Transfer of 20 assemblies", notification);
-    Service::CreateNotification(engine, cWarning, "SlowTarget", "The target answered slowly", notification);
-    Service::CreateNotification(run, cInfo, "Finished", "Done with warnings", notification);
-    run->SetStatus(cStatusWarning);
+    if (!Check(Service::CreateNotification(run, TarvelNotification::InfoSeverity, "Started", "Transfer of 20 assemblies",
+                                           notification),
+               "CreateNotification Started") ||
+        !Check(Service::CreateNotification(engine, TarvelNotification::WarningSeverity, "SlowTarget",
+                                           "The target answered slowly", notification),
+               "CreateNotification SlowTarget") ||
+        !Check(Service::CreateNotification(run, TarvelNotification::InfoSeverity, "Finished", "Done with warnings",
+                                           notification),
+               "CreateNotification Finished") ||
+        !Check(run->SetStatus(TarvelExecution::WarningStatus), "TarvelExecution::SetStatus"))
+        return false;
     objects = n;
     return true;
 }
@@ -220,25 +310,36 @@ bool FindObjectsAgain(const std::vector<QelString>& oids)
     QelListPtrTarvelNode found;
     for (std::size_t i = 0; i < oids.size(); i += 50)
     {
-        if (Service::SearchByOid(TarvelBasicNode::ObjectCode, oids[i], found) != 0 || found.Size() != 1)
+        if (!Check(Service::SearchByOid(Node::ObjectCode, oids[i], found),
+                   std::string("SearchByOid ") + oids[i].CastToCharPtr()))
+            return false;
+        if (found.Size() != 1)
         {
-            std::fprintf(stderr, "transfer_report: object %s not found again\n", oids[i].CastToCharPtr());
+            std::fprintf(stderr, "transfer_report: object %s found %d times\n", oids[i].CastToCharPtr(), found.Size());
             return false;
         }
     }
-    // An OID that no object carries.
-    return Service::SearchByOid(TarvelBasicNode::ObjectCode, "FFFFFFFFFFFFFFFF", found) == 1;
+    // An OID that no object carries: nothing found.
+    return Check(Service::SearchByOid(Node::ObjectCode, "FFFFFFFFFFFFFFFF", found), "SearchByOid of an unknown OID",
+                 QEL_S_FALSE);
 }
 
 // Loads the XML report into a second model and saves that one next to it:
 // both files must hold the same bytes. The second file is removed afterwards.
 bool CheckReload(const std::string& xmlPath, const QelUnicodeString& styleSheet)
 {
-    TarvelNode* copy = new TarvelNode(TarvelBasicNode::SetCode);
+    TarvelNode* copy = new (std::nothrow) TarvelNode(Node::SetCode);
+    if (!Made(copy, "TarvelNode"))
+        return false;
     const std::string reloaded = xmlPath + ".reloaded";
-    bool same = copy->LoadFromFile(xmlPath.c_str(), 1) == 0 &&
-                copy->SaveStreamAsFile(reloaded.c_str(), cReportFilter, styleSheet, cXmlFormat) == 0 &&
-                ReadAll(reloaded) == ReadAll(xmlPath);
+    bool same = Check(copy->LoadFromFile(xmlPath.c_str(), 1), "LoadFromFile " + xmlPath) &&
+                Check(copy->SaveStreamAsFile(reloaded.c_str(), cReportFilter, styleSheet, Node::XmlFormat),
+                      "SaveStreamAsFile " + reloaded);
+    if (same && ReadAll(reloaded) != ReadAll(xmlPath))
+    {
+        std::fprintf(stderr, "transfer_report: the reloaded XML report does not save to the same bytes\n");
+        same = false;
+    }
     copy->Delete();
     std::remove(reloaded.c_str());
     return same;
@@ -270,28 +371,25 @@ int main(int argc, char** argv)
     int objects = 0;
     bool ok = RecordTheRun(oids, objects) && FindObjectsAgain(oids);
     if (ok && dump)
-        Service::DumpTarvelModel();
+        ok = Check(Service::DumpTarvelModel(), "DumpTarvelModel");
 
-    // The XML report refers to the installed style sheet (none when it is
-    // not installed); the reloaded copy must refer to the same one.
+    // The XML report refers to the default style sheet (none when it is not
+    // found); the reloaded copy must refer to the same one.
     QelUnicodeString styleSheet;
-    TarvelBasicNode::GetDefaultReportStyleSheet(styleSheet);
-    ok = ok && !Failed(Service::SaveReport(xmlPath.c_str(), cReportFilter, cXmlFormat), "SaveReport (XML)") &&
-         !Failed(Service::SaveReport(jsonPath.c_str(), cReportFilter, cJsonFormat), "SaveReport (JSON)");
-    bool reloaded = ok && CheckReload(xmlPath, styleSheet);
-    Service::CloseTarvelModel();
-
-    if (!ok)
-        return 1;
-    std::printf("transfer_report: recorded %d objects\n", objects);
-    std::printf("transfer_report: wrote %s (%s)\n", xmlPath.c_str(),
-                styleSheet.IsNull() ? "no style sheet installed" : styleSheet.CastToCharPtr());
-    std::printf("transfer_report: wrote %s\n", jsonPath.c_str());
-    if (!reloaded)
+    const bool haveSheet = Node::GetDefaultReportStyleSheet(styleSheet) == QEL_S_OK;
+    ok = ok && Check(Service::SaveReport(xmlPath.c_str(), cReportFilter, Node::XmlFormat), "SaveReport " + xmlPath) &&
+         Check(Service::SaveReport(jsonPath.c_str(), cReportFilter, Node::JsonFormat), "SaveReport " + jsonPath);
+    if (ok)
     {
-        std::fprintf(stderr, "transfer_report: the reloaded XML report does not save to the same bytes\n");
-        return 1;
+        std::printf("transfer_report: recorded %d objects\n", objects);
+        std::printf("transfer_report: wrote %s (%s)\n", xmlPath.c_str(),
+                    haveSheet ? styleSheet.CastToCharPtr() : "no style sheet found");
+        std::printf("transfer_report: wrote %s\n", jsonPath.c_str());
     }
+    ok = ok && CheckReload(xmlPath, styleSheet);
+    const bool closed = Check(Service::CloseTarvelModel(), "CloseTarvelModel");
+    if (!ok || !closed)
+        return 1;
     std::printf("transfer_report: loaded %s back: it saves to the same bytes\n", xmlPath.c_str());
     return 0;
 }

@@ -365,10 +365,11 @@ public:
     int AppendReportInStream(TarvelStreamBuffer& stream, int filter);
     // path = the default style sheet resources/xsl/TarvelReport.xsl: 0.
     // Looked for below the directories of "QelInstallPath" (a ":"-separated
-    // list) first; then, for a library used from its build tree, in its
-    // source tree; otherwise in the data directory beside the installed
-    // library (<prefix>/share/TarvelModel) and in the data directory it was
-    // configured to be installed to. Not found: 1 with path empty.
+    // list) first; then in the data directory beside the installed library
+    // (<prefix>/share/TarvelModel for <prefix>/lib); then, for a library
+    // used from its build tree, in its source tree, else in the data
+    // directory it was configured to be installed to. Not found: 1 with
+    // path empty.
     static long GetDefaultReportStyleSheet(QelUnicodeString& path);
 
     // ---- Loading ---------------------------------------------------------

@@ -73,8 +73,6 @@ QelUnicodeString TarvelFindStyleSheet(const char* installPath, const TarvelStyle
         if (!found.IsNull())
             return found;
     }
-    if (_isBelow(places.LibraryFile, places.BuildDir))
-        return _sheetIn(places.SourceDir);
     if (_given(places.LibraryFile) && _given(places.DataDirFromLibraryDir))
     {
         // The data directory as it lies beside the installed library, so that
@@ -94,6 +92,10 @@ QelUnicodeString TarvelFindStyleSheet(const char* installPath, const TarvelStyle
                 return found;
         }
     }
+    // A library used from its build tree (an install staged inside that tree
+    // has been served above).
+    if (_isBelow(places.LibraryFile, places.BuildDir))
+        return _sheetIn(places.SourceDir);
     return _sheetIn(places.InstallDataDir);
 }
 

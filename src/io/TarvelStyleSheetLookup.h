@@ -23,9 +23,9 @@ struct TarvelStyleSheetPlaces
 
 // The full path of the default style sheet, empty when none is found. The
 // directories of installPath (a ":"-separated list, null when unset) come
-// first. Then, for a library file inside the build tree, the source tree;
-// for any other library file, the data directory beside the library and
-// then the configured install data directory.
+// first, then the data directory beside the library. Then, for a library
+// file inside the build tree, the source tree; for any other, the configured
+// install data directory.
 QelUnicodeString TarvelFindStyleSheet(const char* installPath, const TarvelStyleSheetPlaces& places);
 
 // The places of this library, as it was built and where its code was loaded

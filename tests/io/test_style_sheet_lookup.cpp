@@ -1,6 +1,6 @@
 // The order in which the default style sheet is looked for: the directories
-// of "QelInstallPath", then the source tree for a library inside its build
-// tree, else the data directory beside the library and the configured
+// of "QelInstallPath", the data directory beside the library, then the
+// source tree for a library inside its build tree, else the configured
 // install data directory.
 
 #include "TarvelStyleSheetLookup.h"
@@ -44,11 +44,14 @@ TEST(StyleSheetLookup, EachPlaceInItsTurn)
     // prefix/share/TarvelModel; a second, configured install; a build tree
     // with its source tree; a directory of "QelInstallPath".
     for (const char* d : {"/prefix", "/prefix/lib", "/prefix/share", "/prefix/share/TarvelModel", "/configured",
-                          "/build", "/source", "/env", "/empty", "/bare", "/bare/lib"})
+                          "/build", "/build/stage", "/build/stage/lib", "/build/stage/share",
+                          "/build/stage/share/TarvelModel", "/source", "/env", "/empty", "/bare", "/bare/lib"})
         MakeDir(r + d);
     std::ofstream(r + "/prefix/lib/libTarvelModel.so") << "";
     std::ofstream(r + "/build/libTarvelModel.so") << "";
     std::ofstream(r + "/bare/lib/libTarvelModel.so") << "";
+    std::ofstream(r + "/build/stage/lib/libTarvelModel.so") << "";
+    const std::string staged = PutSheet(r + "/build/stage/share/TarvelModel");
     const std::string beside = PutSheet(r + "/prefix/share/TarvelModel");
     const std::string configured = PutSheet(r + "/configured");
     const std::string source = PutSheet(r + "/source");
@@ -57,6 +60,7 @@ TEST(StyleSheetLookup, EachPlaceInItsTurn)
     const std::string installedLib = r + "/prefix/lib/libTarvelModel.so";
     const std::string buildLib = r + "/build/libTarvelModel.so";
     const std::string bareLib = r + "/bare/lib/libTarvelModel.so";
+    const std::string stagedLib = r + "/build/stage/lib/libTarvelModel.so";
     const std::string envList = r + "/empty:" + r + "/env";
     const std::string emptyDir = r + "/empty";
     const std::string configuredDir = r + "/configured";
@@ -79,6 +83,7 @@ TEST(StyleSheetLookup, EachPlaceInItsTurn)
         {"beside the installed library", nullptr, &installedLib, &configuredDir, &sourceDir, beside},
         {"the configured data directory", nullptr, &bareLib, &configuredDir, &sourceDir, configured},
         {"a build-tree library uses its source tree", nullptr, &buildLib, &configuredDir, &sourceDir, source},
+        {"an install staged inside the build tree", nullptr, &stagedLib, &configuredDir, &sourceDir, staged},
         {"a build tree without its sources", nullptr, &buildLib, &configuredDir, &noDir, ""},
         {"nothing anywhere", emptyDir.c_str(), &bareLib, &noDir, &sourceDir, ""},
     };
