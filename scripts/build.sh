@@ -8,7 +8,7 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_BUI
 cmake --build "$root/build" -j "$jobs"
 if [ -x "$root/build/examples/transfer_report" ]; then
   mkdir -p "$root/build/report"
-  QelInstallPath="$root" "$root/build/examples/transfer_report" "$root/build/report"
+  "$root/build/examples/transfer_report" "$root/build/report"
 else
   echo "Built $root/build/libTarvelModel.so"
 fi
