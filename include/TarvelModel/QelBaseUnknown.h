@@ -3,14 +3,14 @@
 
 #include <TarvelModel/TarvelExport.h>
 
-// Reference-counted base of application objects. A new object holds one
-// reference; Release of the last one destroys it.
+/// Reference-counted base of application objects. A new object holds one
+/// reference; Release of the last one destroys it.
 class TARVEL_EXPORT QelBaseUnknown
 {
 public:
     QelBaseUnknown();
     virtual unsigned long AddRef();
-    virtual unsigned long Release();       // the count left
+    virtual unsigned long Release();       ///< the count left
 
 protected:
     virtual ~QelBaseUnknown();

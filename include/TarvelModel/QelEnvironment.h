@@ -3,7 +3,7 @@
 
 #include <TarvelModel/TarvelExport.h>
 
-// The value of an environment variable, or null when it is unset.
+/// The value of an environment variable, or null when it is unset.
 TARVEL_EXPORT const char* QelGetEnv(const char* name);
 
 #endif

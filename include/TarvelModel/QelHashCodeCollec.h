@@ -3,17 +3,17 @@
 
 #include <TarvelModel/TarvelExport.h>
 
-// Base of the hash collections.
+/// Base of the hash collections.
 class TARVEL_EXPORT QelHashCodeCollec
 {
 public:
     typedef unsigned int (*HashFunction)(const void* item);
-    // 0 when the two items have the same key, nonzero otherwise.
+    /// 0 when the two items have the same key, nonzero otherwise.
     typedef int (*CompareFunction)(const void* a, const void* b);
 
     virtual ~QelHashCodeCollec();
 
-    // The smallest prime at least n (2 for any n below 3).
+    /// The smallest prime at least n (2 for any n below 3).
     static int UpToNiceModulo(int n);
 };
 

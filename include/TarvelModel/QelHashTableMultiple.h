@@ -6,65 +6,77 @@
 
 #include <cstddef>
 
-// Open hash table of untyped items of fixed dimension that holds several
-// items per key and lets a caller walk the items of one key (the OID index).
-// A bucket of one item keeps the item in its entry; a bucket of two or more
-// keeps a list. The table never owns, copies or destroys its items.
-// A position is (bucket, slot): the 0-based bucket and the 1-based slot.
+/// Open hash table of untyped items of fixed dimension that holds several
+/// items per key and lets a caller walk the items of one key (the OID index).
+/// A bucket of one item keeps the item in its entry; a bucket of two or more
+/// keeps a list. The table never owns, copies or destroys its items.
+/// A position is (bucket, slot): the 0-based bucket and the 1-based slot.
 class TARVEL_EXPORT QelHashTableMultiple : public QelHashCodeCollec
 {
 public:
-    // size 5 or less asks for 29 buckets; the dimension is the prime at least
-    // the size asked, halved while the bucket block cannot be allocated.
+    ///@{
+    /// size 5 or less asks for 29 buckets; the dimension is the prime at least
+    /// the size asked, halved while the bucket block cannot be allocated.
     QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size);
     QelHashTableMultiple(const QelHashTableMultiple& other);
+    ///@}
     QelHashTableMultiple& operator=(const QelHashTableMultiple& other);
     virtual ~QelHashTableMultiple();
 
-    // 1 when inserted, 0 for a null item or when a bucket list cannot be
-    // allocated (table unchanged). No search for equal items is made.
+    /// 1 when inserted, 0 for a null item or when a bucket list cannot be
+    /// allocated (table unchanged). No search for equal items is made.
     int Insert(void* item);
-    // The first item with the key of item and its position; null when none
-    // (bucket is then one past the probed bucket). A null item answers the
-    // first item of the whole table.
+    /// The first item with the key of item and its position; null when none
+    /// (bucket is then one past the probed bucket). A null item answers the
+    /// first item of the whole table.
     void* LocatePosition(void* item, int& bucket, int& slot) const;
-    // The next item with the key of item after the position, or null.
+    /// The next item with the key of item after the position, or null.
     void* NextPosition(void* item, int& bucket, int& slot) const;
-    // The next item of the whole table after the position, or null; a walk
-    // starts at (0, 0).
+    ///@{
+    /// The next item of the whole table after the position, or null; a walk
+    /// starts at (0, 0).
     virtual void* NextItem(int& bucket, int& slot) const;
     void* Retrieve(int bucket, int slot) const;
-    // Removes that very item (pointer identity); answers it, or null.
+    ///@}
+    ///@{
+    /// Removes that very item (pointer identity); answers it, or null.
     void* Remove(void* item);
     void* RemovePosition(int bucket, int slot);
     void RemoveAll();
+    ///@}
 
     int Size() const;
     int Dimension() const;
     int Unused() const;
     int Collisions() const;
-    // Statistics on the standard output stream.
+    /// Statistics on the standard output stream.
     void PrintStats() const;
 
 private:
     void _allocate(int dimension);
-    // Sets the bucket arrays into block (of _blockBytes(dimension) bytes).
+    ///@{
+    /// Sets the bucket arrays into block (of _blockBytes(dimension) bytes).
     void _place(void* block, int dimension);
     static std::size_t _blockBytes(int dimension);
-    // Writes the held-back stores into their bucket blocks. Every member
-    // that reads or changes bucket blocks calls it first.
+    ///@}
+    ///@{
+    /// Writes the held-back stores into their bucket blocks. Every member
+    /// that reads or changes bucket blocks calls it first.
     void _flush() const;
     void _flushStores() const;
+    ///@}
 
     HashFunction _hash;
     CompareFunction _compare;
-    // Per bucket: the entry (the item itself for one item, the block of
-    // item pointers for two or more), the number of items and the room of
-    // the block. Counts and rooms sit apart from the blocks, so that adding
-    // to a bucket touches only the slot written in its block.
+    ///@{
+    /// Per bucket: the entry (the item itself for one item, the block of
+    /// item pointers for two or more), the number of items and the room of
+    /// the block. Counts and rooms sit apart from the blocks, so that adding
+    /// to a bucket touches only the slot written in its block.
     void** _buckets;
     int* _counts;
     int* _rooms;
+    ///@}
     // A large table adds to its blocks in batches: the room for an item is
     // had at once (so Insert still answers whether it is stored), the store
     // itself is held back and done later with its bucket's other stores,

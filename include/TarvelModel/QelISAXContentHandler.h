@@ -6,10 +6,10 @@
 
 class QelISAXAttributes;
 
-// The SAX2 content-handler interface: the reader calls it in document order.
-// Texts are UTF-8 with a zero byte at the end (character data: length bytes,
-// no zero byte), owned by the reader and valid during the call. Every call
-// answers a 32-bit result; a negative one stops the parse, which then fails.
+/// The SAX2 content-handler interface: the reader calls it in document order.
+/// Texts are UTF-8 with a zero byte at the end (character data: length bytes,
+/// no zero byte), owned by the reader and valid during the call. Every call
+/// answers a 32-bit result; a negative one stops the parse, which then fails.
 class TARVEL_EXPORT QelISAXContentHandler : public QelBaseUnknown
 {
 public:
@@ -29,10 +29,10 @@ protected:
     ~QelISAXContentHandler() override;
 };
 
-// The adapter that makes an implementation class T (a component with the
-// callbacks above as members of the same names) reachable as the interface:
-// each call is forwarded to T. The adapter holds one reference on T, given
-// back when the adapter's last reference is released.
+/// The adapter that makes an implementation class T (a component with the
+/// callbacks above as members of the same names) reachable as the interface:
+/// each call is forwarded to T. The adapter holds one reference on T, given
+/// back when the adapter's last reference is released.
 template <class T>
 class QelTIEQelISAXContentHandler : public QelISAXContentHandler
 {

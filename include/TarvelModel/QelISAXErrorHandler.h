@@ -4,9 +4,9 @@
 #include <TarvelModel/QelBaseUnknown.h>
 #include <TarvelModel/TarvelExport.h>
 
-// What the reader tells of a problem in the document: the parser's message
-// (UTF-8, valid during the call), the system identifier of the input source,
-// and the position, lines and columns counted from 1 (0 when unknown).
+/// What the reader tells of a problem in the document: the parser's message
+/// (UTF-8, valid during the call), the system identifier of the input source,
+/// and the position, lines and columns counted from 1 (0 when unknown).
 struct QelSAXParseError
 {
     const char* Message;
@@ -15,8 +15,8 @@ struct QelSAXParseError
     long Column;
 };
 
-// The SAX2 error-handler interface. A fatal error ends the parse whatever the
-// answer; for the others a negative answer stops it.
+/// The SAX2 error-handler interface. A fatal error ends the parse whatever the
+/// answer; for the others a negative answer stops it.
 class TARVEL_EXPORT QelISAXErrorHandler : public QelBaseUnknown
 {
 public:
@@ -28,8 +28,8 @@ protected:
     ~QelISAXErrorHandler() override;
 };
 
-// The adapter of an implementation class T for this interface (see
-// QelTIEQelISAXContentHandler).
+/// The adapter of an implementation class T for this interface (see
+/// QelTIEQelISAXContentHandler).
 template <class T>
 class QelTIEQelISAXErrorHandler : public QelISAXErrorHandler
 {

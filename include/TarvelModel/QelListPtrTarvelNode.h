@@ -6,7 +6,7 @@
 
 class TarvelNode;
 
-// Growable list of node pointers, indices from 1; never owns the nodes.
+/// Growable list of node pointers, indices from 1; never owns the nodes.
 class TARVEL_EXPORT QelListPtrTarvelNode : public QelRawCollPV
 {
 public:

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-// List of texts held by value, indices from 1.
+/// List of texts held by value, indices from 1.
 class TARVEL_EXPORT QelListValQelUnicodeString
 {
 public:
@@ -15,11 +15,13 @@ public:
     ~QelListValQelUnicodeString();
     QelListValQelUnicodeString& operator=(const QelListValQelUnicodeString& other);
 
-    int Append(const QelUnicodeString& text);   // 1 when appended
+    int Append(const QelUnicodeString& text);   ///< 1 when appended
     int Size() const;
-    // Entry at index 1 to Size(); outside that range a shared empty text.
+    ///@{
+    /// Entry at index 1 to Size(); outside that range a shared empty text.
     const QelUnicodeString& operator[](int index) const;
     void RemoveAll();
+    ///@}
 
 private:
     std::vector<QelUnicodeString> _items;

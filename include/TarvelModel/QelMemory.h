@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
-// Raw allocation that never throws: null when the memory cannot be had.
-// Blocks from QelMemAlloc are released with QelMemFree.
+///@{
+/// Raw allocation that never throws: null when the memory cannot be had.
+/// Blocks from QelMemAlloc are released with QelMemFree.
 TARVEL_EXPORT void* QelMemAlloc(std::size_t size);
 TARVEL_EXPORT void QelMemFree(void* block);
+///@}
 
 #endif

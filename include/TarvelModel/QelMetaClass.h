@@ -3,26 +3,26 @@
 
 #include <TarvelModel/TarvelExport.h>
 
-// Description of a component class: its name, kind, the metaclass of its base
-// class, and the framework that supplies it. Metaclasses are obtained from a
-// process-wide registry and live as long as the process; a class obtains its
-// own once and keeps it.
-//
-// Threads: the registry is filled when libraries are loaded and read later;
-// it takes no locks, like the rest of the component model.
+/// Description of a component class: its name, kind, the metaclass of its base
+/// class, and the framework that supplies it. Metaclasses are obtained from a
+/// process-wide registry and live as long as the process; a class obtains its
+/// own once and keeps it.
+///
+/// Threads: the registry is filled when libraries are loaded and read later;
+/// it takes no locks, like the rest of the component model.
 class TARVEL_EXPORT QelMetaClass
 {
 public:
-    // Most metaclasses the registry holds.
+    /// Most metaclasses the registry holds.
     static constexpr int cRegistryCapacity = 64;
 
-    // The metaclass registered under className, registered on this first call
-    // with the other fields. The texts are kept by pointer: they must live as
-    // long as the process (string literals). Null for a null or empty name or
-    // when the registry is full.
+    /// The metaclass registered under className, registered on this first call
+    /// with the other fields. The texts are kept by pointer: they must live as
+    /// long as the process (string literals). Null for a null or empty name or
+    /// when the registry is full.
     static const QelMetaClass* Obtain(const char* className, int classKind, const QelMetaClass* base,
                                       const char* text, const char* framework, int number);
-    // The metaclass registered under className, or null.
+    /// The metaclass registered under className, or null.
     static const QelMetaClass* Find(const char* className);
 
     const char* GetClassName() const;
@@ -31,7 +31,7 @@ public:
     const char* GetText() const;
     const char* GetFramework() const;
     int GetNumber() const;
-    // 1 when other is this metaclass or one of its bases, else 0.
+    /// 1 when other is this metaclass or one of its bases, else 0.
     int IsAKindOf(const QelMetaClass* other) const;
 
     constexpr QelMetaClass()

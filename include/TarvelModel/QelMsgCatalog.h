@@ -6,20 +6,20 @@
 
 class QelString;
 
-// Message catalogs. A catalog named C is the UTF-8 text file C.nls in a
-// resources/msgcatalog folder below one of the ":"-separated directories of
-// the environment variable "QelInstallPath"; each line is "Key = Text",
-// blank lines and lines starting with "#" are ignored. A catalog is read once
-// and kept.
+/// Message catalogs. A catalog named C is the UTF-8 text file C.nls in a
+/// resources/msgcatalog folder below one of the ":"-separated directories of
+/// the environment variable "QelInstallPath"; each line is "Key = Text",
+/// blank lines and lines starting with "#" are ignored. A catalog is read once
+/// and kept.
 class TARVEL_EXPORT QelMsgCatalog
 {
 public:
-    // The text of key in catalog; defaultText when the catalog or the key is
-    // missing. parameters (count of them) and reserved are not used.
+    /// The text of key in catalog; defaultText when the catalog or the key is
+    /// missing. parameters (count of them) and reserved are not used.
     static QelUnicodeString BuildMessage(const QelString& catalog, const QelString& key,
                                          const QelUnicodeString* parameters, int count,
                                          const QelUnicodeString& defaultText, void* reserved);
-    // Forgets every catalog read so far (they are read again on next use).
+    /// Forgets every catalog read so far (they are read again on next use).
     static void ClearCache();
 };
 

@@ -4,24 +4,26 @@
 #include <TarvelModel/QelUnicodeString.h>
 #include <TarvelModel/TarvelExport.h>
 
-// Where a SAX2 reader takes a document from: a file, read in chunks, or a
-// text in memory, which the source does not copy (it must outlive the parse).
-// The system identifier names the source in error reports.
+/// Where a SAX2 reader takes a document from: a file, read in chunks, or a
+/// text in memory, which the source does not copy (it must outlive the parse).
+/// The system identifier names the source in error reports.
 class TARVEL_EXPORT QelSAXInputSource
 {
 public:
-    // A source reading the file at path.
+    /// A source reading the file at path.
     static QelSAXInputSource FromFile(const QelUnicodeString& path, const QelUnicodeString& systemId);
-    // A source reading length bytes of text (a document in UTF-8 or with its
-    // own encoding declaration).
+    /// A source reading length bytes of text (a document in UTF-8 or with its
+    /// own encoding declaration).
     static QelSAXInputSource FromText(const char* text, unsigned long length, const QelUnicodeString& systemId);
 
-    // 1 for a file source, 0 for a text.
+    ///@{
+    /// 1 for a file source, 0 for a text.
     int IsFile() const;
     const QelUnicodeString& GetPath() const;
     const char* GetText() const;
     unsigned long GetTextLength() const;
     const QelUnicodeString& GetSystemId() const;
+    ///@}
 
 private:
     QelSAXInputSource();

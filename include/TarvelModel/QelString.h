@@ -6,14 +6,14 @@
 
 #include <string>
 
-// 8-bit text for identifiers and keys (OIDs, catalog keys). Bytes are kept as
-// given; lengths and positions count bytes.
+/// 8-bit text for identifiers and keys (OIDs, catalog keys). Bytes are kept as
+/// given; lengths and positions count bytes.
 class TARVEL_EXPORT QelString
 {
 public:
     QelString();
-    QelString(const char* text);                // null gives the empty text
-    QelString(const char* text, int length);    // the first length bytes
+    QelString(const char* text);                ///< null gives the empty text
+    QelString(const char* text, int length);    ///< the first length bytes
     QelString(const QelString& other);
     QelString(QelString&& other) noexcept;
     ~QelString();
@@ -30,17 +30,17 @@ public:
     QelString& Append(const char* text);
 
     int GetLengthInChar() const;
-    int IsNull() const;                         // 1 for the empty text
-    // Never null; valid until the text next changes.
+    int IsNull() const;                         ///< 1 for the empty text
+    /// Never null; valid until the text next changes.
     const char* CastToCharPtr() const;
 
-    // Sets the length: longer texts are padded with fill; keep is ignored
-    // (the kept part is always the start of the text).
+    /// Sets the length: longer texts are padded with fill; keep is ignored
+    /// (the kept part is always the start of the text).
     void Resize(int length, QelChar fill = ' ', int keep = 1);
-    // Removes fill characters: mode 1 at the start, 2 at the end, 3 both.
+    /// Removes fill characters: mode 1 at the start, 2 at the end, 3 both.
     QelString& Strip(int mode = 3, QelChar fill = ' ');
 
-    // Stable 32-bit hash of the bytes (the same text always gives the same key).
+    /// Stable 32-bit hash of the bytes (the same text always gives the same key).
     unsigned int ComputeHashKey() const;
 
 private:

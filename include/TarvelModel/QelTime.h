@@ -7,13 +7,13 @@
 
 class QelUnicodeString;
 
-// An instant held as seconds since 1970-01-01 00:00:00 UTC in 64 bits.
-// Zone codes: 0 is the local time zone of the host, 1 is UTC. Every date
-// written to or read from a report uses zone 1.
+/// An instant held as seconds since 1970-01-01 00:00:00 UTC in 64 bits.
+/// Zone codes: 0 is the local time zone of the host, 1 is UTC. Every date
+/// written to or read from a report uses zone 1.
 class TARVEL_EXPORT QelTime
 {
 public:
-    QelTime();                           // 1970-01-01 00:00:00 UTC
+    QelTime();                           ///< 1970-01-01 00:00:00 UTC
     QelTime(long long seconds);
     QelTime(const QelTime& other);
     QelTime& operator=(const QelTime& other);
@@ -22,20 +22,22 @@ public:
 
     long long GetSeconds() const;
 
-    // Change the date (keeping the time of day) or the time of day (keeping
-    // the date), both read in the given zone. 1 when done; 0 when a field is
-    // out of range (month 13, day 31 in April, hour 24, ...), time unchanged.
+    ///@{
+    /// Change the date (keeping the time of day) or the time of day (keeping
+    /// the date), both read in the given zone. 1 when done; 0 when a field is
+    /// out of range (month 13, day 31 in April, hour 24, ...), time unchanged.
     int SetDate(int year, int month, int day, int zone);
     int SetTime(int hour, int minute, int second, int zone);
+    ///@}
 
     int GetYear(int zone) const;
-    int GetMonth(int zone) const;        // 1 to 12
-    int GetDay(int zone) const;          // 1 to 31
+    int GetMonth(int zone) const;        ///< 1 to 12
+    int GetDay(int zone) const;          ///< 1 to 31
     int GetHour(int zone) const;
     int GetMinute(int zone) const;
     int GetSecond(int zone) const;
 
-    // strftime fields in the "C" locale, for example "%Y.%m.%d %H:%M:%S".
+    /// strftime fields in the "C" locale, for example "%Y.%m.%d %H:%M:%S".
     QelUnicodeString ConvertToString(const char* format, int zone) const;
 
     static QelTime GetCurrentLocalTime();

@@ -5,13 +5,13 @@
 
 // Timers of the process: CPU time and monotonic elapsed time.
 
-// A new timer (any id argument) whose times count from now; 0 when no timer
-// can be had.
+/// A new timer (any id argument) whose times count from now; 0 when no timer
+/// can be had.
 TARVEL_EXPORT unsigned int QelResetTimes(int id);
-// CPU and elapsed milliseconds since the timer's reset. 0 when read, nonzero
-// for an unknown timer.
+/// CPU and elapsed milliseconds since the timer's reset. 0 when read, nonzero
+/// for an unknown timer.
 TARVEL_EXPORT int QelGetTimes(unsigned int id, int& cpuMilliseconds, int& elapsedMilliseconds);
-// Frees the timer. 0 when done, nonzero for an unknown timer.
+/// Frees the timer. 0 when done, nonzero for an unknown timer.
 TARVEL_EXPORT int QelReleaseTimes(unsigned int id);
 
 #endif

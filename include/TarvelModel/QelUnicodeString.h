@@ -10,18 +10,18 @@
 
 class QelString;
 
-// Text of the model, held as UTF-8. Positions and lengths in characters count
-// Unicode code points. Text built from 8-bit text is taken as UTF-8; byte
-// sequences that are not valid UTF-8 are replaced by U+FFFD when the text is
-// built, so the held bytes are always valid UTF-8.
-//
-// Numbers are read and written in the form of the "C" locale whatever locale
-// the host has set. Only the formats listed at each conversion are accepted.
+/// Text of the model, held as UTF-8. Positions and lengths in characters count
+/// Unicode code points. Text built from 8-bit text is taken as UTF-8; byte
+/// sequences that are not valid UTF-8 are replaced by U+FFFD when the text is
+/// built, so the held bytes are always valid UTF-8.
+///
+/// Numbers are read and written in the form of the "C" locale whatever locale
+/// the host has set. Only the formats listed at each conversion are accepted.
 class TARVEL_EXPORT QelUnicodeString
 {
 public:
     QelUnicodeString();
-    QelUnicodeString(const char* utf8);              // null gives the empty text
+    QelUnicodeString(const char* utf8);              ///< null gives the empty text
     QelUnicodeString(const char* utf8, int byteLength);
     QelUnicodeString(const QelString& text);
     QelUnicodeString(const QelUnicodeString& other);
@@ -32,9 +32,10 @@ public:
     QelUnicodeString& operator=(QelUnicodeString&& other) noexcept;
     QelUnicodeString& operator=(const char* utf8);
 
-    // Comparisons are by code point (byte order of UTF-8 gives the same).
-    // Equality is inline: readers compare one name against many constants,
-    // and the length and the first byte settle most of those comparisons.
+    ///@{
+    /// Comparisons are by code point (byte order of UTF-8 gives the same).
+    /// Equality is inline: readers compare one name against many constants,
+    /// and the length and the first byte settle most of those comparisons.
     int operator==(const QelUnicodeString& other) const
     {
         const std::size_t size = _text.size();
@@ -49,7 +50,8 @@ public:
     int operator!=(const QelUnicodeString& other) const;
     int operator<=(const QelUnicodeString& other) const;
     int operator<(const QelUnicodeString& other) const;
-    // Nonzero when both texts are equal, 0 when they differ.
+    ///@}
+    /// Nonzero when both texts are equal, 0 when they differ.
     int Compare(const QelUnicodeString& other) const;
 
     QelUnicodeString& Append(const QelUnicodeString& text);
@@ -58,51 +60,55 @@ public:
 
     int GetLengthInChar() const;
     int GetLengthInByte() const;
-    int IsNull() const;                               // 1 for the empty text
+    int IsNull() const;                               ///< 1 for the empty text
 
-    // Characters start .. start+length-1 (0-based, clipped to the text).
+    /// Characters start .. start+length-1 (0-based, clipped to the text).
     QelUnicodeString SubString(int start, int length) const;
-    // Position of the first (mode 1) occurrence at or after start, or of the
-    // last (mode 2) occurrence; negative when absent.
+    /// Position of the first (mode 1) occurrence at or after start, or of the
+    /// last (mode 2) occurrence; negative when absent.
     int SearchSubString(const QelUnicodeString& text, int start = 0, int mode = 1) const;
-    // Replaces every occurrence of old; answers the number of replacements.
+    /// Replaces every occurrence of old; answers the number of replacements.
     int ReplaceAll(const QelUnicodeString& old, const QelUnicodeString& replacement);
-    // Removes fill characters: mode 1 at the start, 2 at the end, 3 both.
+    /// Removes fill characters: mode 1 at the start, 2 at the end, 3 both.
     QelUnicodeString& Strip(int mode = 3, QelUnicodeChar fill = ' ');
-    // Upper case of the ASCII letters; other characters are kept.
+    /// Upper case of the ASCII letters; other characters are kept.
     QelUnicodeString& ToUpper();
-    // Sets the length in characters: longer texts are padded with fill;
-    // keep is ignored. Resize(0, ' ', 1) empties the text.
+    /// Sets the length in characters: longer texts are padded with fill;
+    /// keep is ignored. Resize(0, ' ', 1) empties the text.
     void Resize(int length, QelUnicodeChar fill = ' ', int keep = 1);
 
-    // The text as 8-bit (UTF-8) text.
+    /// The text as 8-bit (UTF-8) text.
     QelString ConvertToChar() const;
-    // Never null; valid until the text next changes.
+    /// Never null; valid until the text next changes.
     const char* CastToCharPtr() const;
 
-    // sscanf-style reading in the "C" locale. Formats: "%d", "%i", "%u", "%x",
-    // "%X", "%8X" for integers; "%le", "%lf", "%lg", "%e", "%f", "%g" for
-    // doubles. Leading white space and an optional sign are read; reading
-    // stops at the first other character. 1 when a number was read (value
-    // set), 0 otherwise (value untouched, also for an unknown format).
+    ///@{
+    /// sscanf-style reading in the "C" locale. Formats: "%d", "%i", "%u", "%x",
+    /// "%X", "%8X" for integers; "%le", "%lf", "%lg", "%e", "%f", "%g" for
+    /// doubles. Leading white space and an optional sign are read; reading
+    /// stops at the first other character. 1 when a number was read (value
+    /// set), 0 otherwise (value untouched, also for an unknown format).
     int ConvertToNum(int* value, const char* format = "%d") const;
     int ConvertToNum(double* value, const char* format = "%le") const;
-    // sprintf-style writing in the "C" locale. Formats: "%d", "%i", "%u", "%x",
-    // "%X", "%8X", "%08X", "%0.8X" for integers; "%g", "%e", "%f", "%le",
-    // "%lf", "%lg", "%.17g" for doubles. Answers 0, or -1 (text emptied)
-    // for an unknown format.
+    ///@}
+    ///@{
+    /// sprintf-style writing in the "C" locale. Formats: "%d", "%i", "%u", "%x",
+    /// "%X", "%8X", "%08X", "%0.8X" for integers; "%g", "%e", "%f", "%le",
+    /// "%lf", "%lg", "%.17g" for doubles. Answers 0, or -1 (text emptied)
+    /// for an unknown format.
     int BuildFromNum(int value, const char* format = "%d");
     int BuildFromNum(double value, const char* format = "%g");
+    ///@}
 
-    // Copies the UTF-8 bytes and a terminating null into buffer when they fit
-    // in capacity bytes; answers the byte length of the text (without the
-    // null), or -1 when buffer is null or too small.
+    /// Copies the UTF-8 bytes and a terminating null into buffer when they fit
+    /// in capacity bytes; answers the byte length of the text (without the
+    /// null), or -1 when buffer is null or too small.
     int ConvertToUTF8(char* buffer, int capacity) const;
-    // Replaces the text by length bytes of UTF-8 (invalid sequences become
-    // U+FFFD); answers 0.
+    /// Replaces the text by length bytes of UTF-8 (invalid sequences become
+    /// U+FFFD); answers 0.
     int BuildFromUTF8(const char* bytes, int length);
 
-    // Direct access to the held UTF-8 bytes, for the writers.
+    /// Direct access to the held UTF-8 bytes, for the writers.
     const std::string& UTF8() const { return _text; }
 
 private:

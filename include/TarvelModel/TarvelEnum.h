@@ -4,19 +4,19 @@
 #include <TarvelModel/TarvelBasicMetric.h>
 #include <TarvelModel/TarvelExport.h>
 
-// An enumeration constraint: a metric-like node, child of the metric it
-// constrains, whose values are the allowed values (stored, not enforced).
-// Made by TarvelBasicMetric::AddEnumConstraint. Type code 0x10002.
-// Not thread-safe.
+/// An enumeration constraint: a metric-like node, child of the metric it
+/// constrains, whose values are the allowed values (stored, not enforced).
+/// Made by TarvelBasicMetric::AddEnumConstraint. Type code 0x10002.
+/// Not thread-safe.
 class TARVEL_EXPORT TarvelEnum : public TarvelBasicMetric
 {
 public:
-    // Appended under father (a new transaction when there is none); kind 8,
-    // no values.
+    /// Appended under father (a new transaction when there is none); kind 8,
+    /// no values.
     TarvelEnum(TarvelBasicNode* father = nullptr);
-    // The metric copy (kind and value-set flag, no values).
+    /// The metric copy (kind and value-set flag, no values).
     TarvelEnum(const TarvelEnum& source);
-    // The node assignment only.
+    /// The node assignment only.
     TarvelEnum& operator=(const TarvelEnum& source);
     ~TarvelEnum() override;
 
@@ -24,7 +24,7 @@ public:
 
     // ---- Report vocabulary -------------------------------------------------
 
-    // "Enum"; 0 unless filter has bit 2, else the rule of TarvelBasicMetric.
+    /// "Enum"; 0 unless filter has bit 2, else the rule of TarvelBasicMetric.
     int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
     using TarvelBasicMetric::IsValidForPutToStream;
 };

@@ -4,15 +4,15 @@
 #include <TarvelModel/TarvelBaseObject.h>
 #include <TarvelModel/TarvelExport.h>
 
-// Ties an object, by its OID, to a data source: a base object whose class
-// link points at the data source, which finds it with SearchMappingByOid.
-// Type code 770. Not thread-safe.
+/// Ties an object, by its OID, to a data source: a base object whose class
+/// link points at the data source, which finds it with SearchMappingByOid.
+/// Type code 770. Not thread-safe.
 class TARVEL_EXPORT TarvelMapping : public TarvelBaseObject
 {
 public:
-    // Appended under father (a new transaction when there is none).
+    /// Appended under father (a new transaction when there is none).
     TarvelMapping(TarvelBasicNode* father = nullptr);
-    // The base object copy (without the OID).
+    /// The base object copy (without the OID).
     TarvelMapping(const TarvelMapping& source);
     TarvelMapping& operator=(const TarvelMapping& source);
     ~TarvelMapping() override;
@@ -21,7 +21,7 @@ public:
 
     // ---- Report vocabulary -------------------------------------------------
 
-    // "Mapping"; the rule of TarvelBaseObject, whose attributes it writes.
+    /// "Mapping"; the rule of TarvelBaseObject, whose attributes it writes.
     int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
     using TarvelBaseObject::IsValidForPutToStream;
 };

@@ -8,48 +8,48 @@ class QelBaseUnknown;
 class QelHashTableMultiple;
 class QelListPtrTarvelNode;
 
-// A named node: the base of every domain node and, as a plain TarvelNode, the
-// model root and the placeholder of a node not read yet.
-//
-// A named node always lives in a tree rooted in a TarvelTransaction: one
-// created alone, or under a tree without a transaction, is placed under a new
-// transaction of its own. The transaction counts it and gives it its instance
-// id. The walks and searches of this class hand out named nodes only.
+/// A named node: the base of every domain node and, as a plain TarvelNode, the
+/// model root and the placeholder of a node not read yet.
+///
+/// A named node always lives in a tree rooted in a TarvelTransaction: one
+/// created alone, or under a tree without a transaction, is placed under a new
+/// transaction of its own. The transaction counts it and gives it its instance
+/// id. The walks and searches of this class hand out named nodes only.
 class TARVEL_EXPORT TarvelNode : public TarvelBasicNode
 {
 public:
-    // Object types; the values (and the names kept by TarvelBaseObject) are
-    // part of the report format.
+    /// Object types; the values (and the names kept by TarvelBaseObject) are
+    /// part of the report format.
     enum TarvelObjectType
     {
-        Unknown = 0,   // "Unknown"
-        Reference = 1,   // "Reference"
-        Port = 2,   // "Port"
-        Connection = 3,   // "Connection"
-        Instance = 4,   // "Instance"
-        Representation = 5,   // "Representation"
-        RepInstance = 6,   // "RepInstance"
-        Entity = 7,   // "Entity"
-        Relation = 8   // "Relation"
+        Unknown = 0,   ///< "Unknown"
+        Reference = 1,   ///< "Reference"
+        Port = 2,   ///< "Port"
+        Connection = 3,   ///< "Connection"
+        Instance = 4,   ///< "Instance"
+        Representation = 5,   ///< "Representation"
+        RepInstance = 6,   ///< "RepInstance"
+        Entity = 7,   ///< "Entity"
+        Relation = 8   ///< "Relation"
     };
 
-    // A node of type code type, the last child of father when father's tree
-    // has a transaction, else alone under a new transaction; it takes the
-    // next instance id of that transaction and reports its creation.
+    /// A node of type code type, the last child of father when father's tree
+    /// has a transaction, else alone under a new transaction; it takes the
+    /// next instance id of that transaction and reports its creation.
     TarvelNode(int type = 2, TarvelBasicNode* father = nullptr);
-    // A node of source's type code and status word, with an empty name and no
-    // links, placed like a new node under source's father; a new instance id.
+    /// A node of source's type code and status word, with an empty name and no
+    /// links, placed like a new node under source's father; a new instance id.
     TarvelNode(const TarvelNode& source);
-    // Moves this node under source's father, copies the status word and the
-    // name (not the type code) and reports a data modification.
+    /// Moves this node under source's father, copies the status word and the
+    /// name (not the type code) and reports a data modification.
     TarvelNode& operator=(const TarvelNode& source);
-    // Isolates the node (users notified, OID index and application object
-    // released, subtree deleted, unlinked) and reports its deletion.
+    /// Isolates the node (users notified, OID index and application object
+    /// released, subtree deleted, unlinked) and reports its deletion.
     ~TarvelNode() override;
 
     int GetType() const override;
     const QelUnicodeString& GetName() const override;
-    // id = the instance id; answers 0.
+    /// id = the instance id; answers 0.
     long GetInstanceId(int& id) const override;
     void _print(const char* prefix, const char* label, int mode) const override;
 
@@ -58,84 +58,86 @@ protected:
 
 public:
     int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
-    // Reads "Name", "Id", "Create" and "ChangeSet"; other names go to the base.
+    /// Reads "Name", "Id", "Create" and "ChangeSet"; other names go to the base.
     int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
 
     // ---- Name and identity -----------------------------------------------
 
-    // Stores the name and reports a data modification; answers 0.
+    /// Stores the name and reports a data modification; answers 0.
     long SetName(const QelUnicodeString& name);
-    // The named nodes counted by the transaction of the tree; -1 without one.
+    /// The named nodes counted by the transaction of the tree; -1 without one.
     int GetNumberOfNodesInSession() const;
 
     // ---- Children and walks (named nodes only) ---------------------------
 
-    // A new list (owned by the caller) of the named direct children of type
-    // type, in order; null when it cannot be allocated.
+    /// A new list (owned by the caller) of the named direct children of type
+    /// type, in order; null when it cannot be allocated.
     QelListPtrTarvelNode* GetChildren(int type) const;
-    // The first named child of type after after (from the first child when
-    // after is null); null when none is left or after is not a child.
+    /// The first named child of type after after (from the first child when
+    /// after is null); null when none is left or after is not a child.
     TarvelNode* ScanChildren(int type, const TarvelNode* const after) const;
-    // The same for every named child.
+    /// The same for every named child.
     TarvelNode* ScanChildren(const TarvelNode* const after) const;
-    // The first named child of type after after whose name equals name.
+    /// The first named child of type after after whose name equals name.
     TarvelNode* ScanChildrenByName(int type, const QelUnicodeString& name, const TarvelNode* const after) const;
-    // One step of a pre-order walk of the named nodes of type below this
-    // node reached through nodes of type; start null first, then each result.
+    ///@{
+    /// One step of a pre-order walk of the named nodes of type below this
+    /// node reached through nodes of type; start null first, then each result.
     TarvelNode* ScanTree(int type, TarvelNode* start, int& depth) const;
     using TarvelBasicNode::ScanTree;
+    ///@}
 
     // ---- Usage links -----------------------------------------------------
 
-    // Lists user as holding one more link to this node. 0, or 1 when user is
-    // null or the list cannot be created.
+    /// Lists user as holding one more link to this node. 0, or 1 when user is
+    /// null or the list cannot be created.
     int AddOneObjectUsage(TarvelNode* user);
-    // Removes one entry of user. 0, or 1 for a null user or without a list.
+    /// Removes one entry of user. 0, or 1 for a null user or without a list.
     int SuppressObjectUsage(TarvelNode* user);
-    // The entry at index (from 1), or null.
+    /// The entry at index (from 1), or null.
     TarvelNode* GetUsageObject(int index) const;
-    // The number of entries of type (every entry for type 2).
+    /// The number of entries of type (every entry for type 2).
     int GetObjectCounter(int type) const;
-    // Empties found, appends the entries of type; answers how many.
+    /// Empties found, appends the entries of type; answers how many.
     int GetUsageObjectByType(int type, QelListPtrTarvelNode& found) const;
-    // The same, the number in count; answers 0.
+    /// The same, the number in count; answers 0.
     int GetPointingNode(int type, QelListPtrTarvelNode& found, int& count) const;
-    // Redirects the users of old to replacement and moves old's children
-    // under replacement; old stays, childless and unused, for the caller to
-    // delete. 0, or 0x80004005 for a null argument.
+    /// Redirects the users of old to replacement and moves old's children
+    /// under replacement; old stays, childless and unused, for the caller to
+    /// delete. 0, or 0x80004005 for a null argument.
     static long ReplaceOneNodebyAnother(TarvelNode* old, TarvelNode* replacement);
 
     // ---- Ordering --------------------------------------------------------
 
-    // qsort comparison of two TarvelNode* entries by name (-1, 0, 1; 1 when
-    // either is null).
+    /// qsort comparison of two TarvelNode* entries by name (-1, 0, 1; 1 when
+    /// either is null).
     static int CompareNode(const void* a, const void* b);
-    // Sorts the direct children by name (not stable).
+    /// Sorts the direct children by name (not stable).
     void OrderDirectChildren();
-    // Sorts the children of this node and of every named node below it.
+    /// Sorts the children of this node and of every named node below it.
     void OrderTree();
 
     // ---- OID index -------------------------------------------------------
 
-    // Creates this node's OID index when it has none: 0 when one exists
-    // afterwards, 1 when it cannot be created. Its items are node pointers.
+    /// Creates this node's OID index when it has none: 0 when one exists
+    /// afterwards, 1 when it cannot be created. Its items are node pointers.
     int InitOidAccess();
-    // index = the index serving this node: its own, else the nearest named
-    // ancestor's. 0 when an ancestor's was found, 1 otherwise.
+    /// index = the index serving this node: its own, else the nearest named
+    /// ancestor's. 0 when an ancestor's was found, 1 otherwise.
     long _getOidHashList(QelHashTableMultiple*& index) const;
-    // Empties found and appends the nodes of type carrying oid from the
-    // serving index. 0 when one was found, 1 otherwise.
+    /// Empties found and appends the nodes of type carrying oid from the
+    /// serving index. 0 when one was found, 1 otherwise.
     long SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found) const;
-    // The first node carrying oid, or null.
+    /// The first node carrying oid, or null.
     TarvelNode* SearchByOid(const QelString& oid) const;
 
     // ---- Application object ----------------------------------------------
 
-    // Holds object with one added reference, releasing the one held before;
-    // null only releases. Answers 0.
+    /// Holds object with one added reference, releasing the one held before;
+    /// null only releases. Answers 0.
     long SetApplicationObject(QelBaseUnknown* object);
-    // object = the held object with one added reference (the caller releases
-    // it) and 0; null and 0x80004005 when none is held.
+    /// object = the held object with one added reference (the caller releases
+    /// it) and 0; null and 0x80004005 when none is held.
     long GetApplicationObject(QelBaseUnknown** object) const;
 
 protected:
@@ -146,7 +148,7 @@ private:
     friend class TarvelBasicNode;
     friend class TarvelTransaction;
 
-    // Places a node built without a transaction under a new one.
+    /// Places a node built without a transaction under a new one.
     void _joinNewTransaction();
 
     QelListPtrTarvelNode* _usage;

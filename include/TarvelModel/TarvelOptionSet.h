@@ -5,41 +5,47 @@
 #include <TarvelModel/TarvelExport.h>
 #include <TarvelModel/TarvelSet.h>
 
-// A group of options of an execution. Its key is its node name; its label is
-// the key translated through the message catalogs. Type code 38.
-// Not thread-safe.
+/// A group of options of an execution. Its key is its node name; its label is
+/// the key translated through the message catalogs. Type code 38.
+/// Not thread-safe.
 class TARVEL_EXPORT TarvelOptionSet : public TarvelSet
 {
 public:
-    // Appended under father (a new transaction when there is none); empty
-    // label and filtering tag.
+    ///@{
+    /// Appended under father (a new transaction when there is none); empty
+    /// label and filtering tag.
     TarvelOptionSet(TarvelBasicNode* father = nullptr);
     TarvelOptionSet(const TarvelOptionSet& source);
-    // The set assignment, label and filtering tag.
+    ///@}
+    /// The set assignment, label and filtering tag.
     TarvelOptionSet& operator=(const TarvelOptionSet& source);
     ~TarvelOptionSet() override;
 
-    // The name becomes key without its surrounding blanks and the label its
-    // catalog text. 0 when a translation was found, 1 when the label is the
-    // key itself. Records a data modification.
+    ///@{
+    /// The name becomes key without its surrounding blanks and the label its
+    /// catalog text. 0 when a translation was found, 1 when the label is the
+    /// key itself. Records a data modification.
     long SetKey(const QelUnicodeString& key);
     QelUnicodeString GetKey() const;
     QelUnicodeString GetNlsLabel() const;
-    // Stores the tag; records a data modification and answers 0.
+    ///@}
+    ///@{
+    /// Stores the tag; records a data modification and answers 0.
     long SetFilteringTag(const QelUnicodeString& tag);
     QelUnicodeString GetFilteringTag() const;
+    ///@}
 
     void _print(const char* prefix, const char* label, int mode) const override;
 
     // ---- Report vocabulary -------------------------------------------------
 
-    // "OptionSet"; the status-flag rule.
+    /// "OptionSet"; the status-flag rule.
     int IsValidForPutToStream(int filter, QelUnicodeString& elementName) const override;
     using TarvelSet::IsValidForPutToStream;
-    // The node's attributes, then "nls" and "filtering" when not empty.
+    /// The node's attributes, then "nls" and "filtering" when not empty.
     int PutAttributeToStream(TarvelStreamBuffer& writer, int filter) override;
-    // Reads "filtering" and "nls" (the key is the name as read); other
-    // names go to TarvelNode. Answers 0.
+    /// Reads "filtering" and "nls" (the key is the name as read); other
+    /// names go to TarvelNode. Answers 0.
     int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
 
 private:
