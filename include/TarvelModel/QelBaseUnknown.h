@@ -8,7 +8,9 @@
 class TARVEL_EXPORT QelBaseUnknown
 {
 public:
+    /// An object holding one reference.
     QelBaseUnknown();
+    /// Adds one reference; answers the count.
     virtual unsigned long AddRef();
     virtual unsigned long Release();       ///< the count left
 

@@ -8,14 +8,19 @@
 class TARVEL_EXPORT QelBinary
 {
 public:
+    /// No bytes.
     QelBinary();
     QelBinary(int length, const unsigned char* bytes);   ///< copies the bytes
+    /// A copy of the bytes of other (none when memory cannot be had).
     QelBinary(const QelBinary& other);
     ~QelBinary();
+    /// Takes a copy of the bytes of other (unchanged when memory cannot be had).
     QelBinary& operator=(const QelBinary& other);
 
+    /// 1 when both hold the same bytes, else 0.
     int operator==(const QelBinary& other) const;
 
+    /// The number of bytes.
     int getLength() const;
     ///@{
     /// Null while the length is 0.

@@ -38,7 +38,9 @@ TARVEL_EXPORT int QelFileAccess(const QelUnicodeString& path, int mode, int flag
 /// a regular file, 0x4000 a directory.
 struct QelFileStatus
 {
+    /// The POSIX mode word.
     unsigned int mode;
+    /// The size in bytes.
     long long size;
     long long modificationTime;   ///< seconds since 1970
 };

@@ -7,6 +7,7 @@
 class TARVEL_EXPORT QelHashCodeCollec
 {
 public:
+    /// The 32-bit hash of an item's key.
     typedef unsigned int (*HashFunction)(const void* item);
     /// 0 when the two items have the same key, nonzero otherwise.
     typedef int (*CompareFunction)(const void* a, const void* b);

@@ -17,6 +17,7 @@
 class TARVEL_EXPORT QelHashTable : public QelHashCodeCollec
 {
 public:
+    /// An empty table starting with buckets buckets, keyed by hash and compare.
     QelHashTable(int buckets, HashFunction hash, CompareFunction compare);
     ~QelHashTable() override;
     QelHashTable(const QelHashTable&) = delete;
@@ -37,7 +38,9 @@ public:
     /// Removes the item at the position (as set by Next or LocatePosition);
     /// answers it, or null when that position holds nothing.
     void* RemovePosition(int bucket, int slot);
+    /// Removes every item (the items themselves are untouched).
     void RemoveAll();
+    /// The number of items held.
     int Size() const;
     ///@}
 

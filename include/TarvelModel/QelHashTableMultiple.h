@@ -20,6 +20,7 @@ public:
     QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size);
     QelHashTableMultiple(const QelHashTableMultiple& other);
     ///@}
+    /// Holds the items of other (same functions and dimension); unchanged when memory cannot be had.
     QelHashTableMultiple& operator=(const QelHashTableMultiple& other);
     virtual ~QelHashTableMultiple();
 
@@ -36,18 +37,25 @@ public:
     /// The next item of the whole table after the position, or null; a walk
     /// starts at (0, 0).
     virtual void* NextItem(int& bucket, int& slot) const;
+    /// The item at the position, or null when it holds none.
     void* Retrieve(int bucket, int slot) const;
     ///@}
     ///@{
     /// Removes that very item (pointer identity); answers it, or null.
     void* Remove(void* item);
+    /// Removes the item at the position; answers it, or null when it holds none.
     void* RemovePosition(int bucket, int slot);
+    /// Removes every item (the items themselves are untouched).
     void RemoveAll();
     ///@}
 
+    /// The number of items held.
     int Size() const;
+    /// The number of buckets.
     int Dimension() const;
+    /// The number of empty buckets.
     int Unused() const;
+    /// The number of items beyond the first of their bucket.
     int Collisions() const;
     /// Statistics on the standard output stream.
     void PrintStats() const;

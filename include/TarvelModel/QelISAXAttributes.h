@@ -12,6 +12,7 @@
 class TARVEL_EXPORT QelISAXAttributes
 {
 public:
+    /// The number of attributes of the element.
     virtual int GetLength() const = 0;
     ///@{
     /// Null for an index outside 0 .. GetLength() - 1.

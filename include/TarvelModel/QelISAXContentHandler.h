@@ -13,16 +13,26 @@ class QelISAXAttributes;
 class TARVEL_EXPORT QelISAXContentHandler : public QelBaseUnknown
 {
 public:
+    /// Before anything else of the document.
     virtual int StartDocument() = 0;
+    /// After the whole document was read.
     virtual int EndDocument() = 0;
+    /// The start of an element, with its attributes.
     virtual int StartElement(const char* uri, const char* localName, const char* qName,
                              const QelISAXAttributes& attributes) = 0;
+    /// The end of an element.
     virtual int EndElement(const char* uri, const char* localName, const char* qName) = 0;
+    /// Character data of the current element (possibly in several pieces).
     virtual int Characters(const char* text, int length) = 0;
+    /// White space that the document's grammar ignores.
     virtual int IgnorableWhitespace(const char* text, int length) = 0;
+    /// A processing instruction: its target and data.
     virtual int ProcessingInstruction(const char* target, const char* data) = 0;
+    /// A namespace prefix comes into scope.
     virtual int StartPrefixMapping(const char* prefix, const char* uri) = 0;
+    /// A namespace prefix goes out of scope.
     virtual int EndPrefixMapping(const char* prefix) = 0;
+    /// An entity the reader did not expand.
     virtual int SkippedEntity(const char* name) = 0;
 
 protected:
@@ -37,6 +47,7 @@ template <class T>
 class QelTIEQelISAXContentHandler : public QelISAXContentHandler
 {
 public:
+    /// The adapter of implementation, on which it takes one reference.
     explicit QelTIEQelISAXContentHandler(T* implementation) : _implementation(implementation)
     {
         _implementation->AddRef();

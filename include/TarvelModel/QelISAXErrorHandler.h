@@ -9,9 +9,13 @@
 /// and the position, lines and columns counted from 1 (0 when unknown).
 struct QelSAXParseError
 {
+    /// The parser's message.
     const char* Message;
+    /// The system identifier of the input source.
     const char* SystemId;
+    /// The line, from 1 (0 when unknown).
     long Line;
+    /// The column, from 1 (0 when unknown).
     long Column;
 };
 
@@ -20,8 +24,11 @@ struct QelSAXParseError
 class TARVEL_EXPORT QelISAXErrorHandler : public QelBaseUnknown
 {
 public:
+    /// A problem that does not stop the parse by itself.
     virtual int Warning(const QelSAXParseError& error) = 0;
+    /// A recoverable error.
     virtual int Error(const QelSAXParseError& error) = 0;
+    /// An error that ends the parse (a document that is not well formed).
     virtual int FatalError(const QelSAXParseError& error) = 0;
 
 protected:
@@ -34,6 +41,7 @@ template <class T>
 class QelTIEQelISAXErrorHandler : public QelISAXErrorHandler
 {
 public:
+    /// The adapter of implementation, on which it takes one reference.
     explicit QelTIEQelISAXErrorHandler(T* implementation) : _implementation(implementation)
     {
         _implementation->AddRef();

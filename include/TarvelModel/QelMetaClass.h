@@ -25,11 +25,17 @@ public:
     /// The metaclass registered under className, or null.
     static const QelMetaClass* Find(const char* className);
 
+    /// The name of the class.
     const char* GetClassName() const;
+    /// The kind of the class, as registered.
     int GetClassKind() const;
+    /// The metaclass of the base class, or null.
     const QelMetaClass* GetBaseMetaClass() const;
+    /// The text registered with the class.
     const char* GetText() const;
+    /// The framework that supplies the class.
     const char* GetFramework() const;
+    /// The number registered with the class.
     int GetNumber() const;
     /// 1 when other is this metaclass or one of its bases, else 0.
     int IsAKindOf(const QelMetaClass* other) const;

@@ -10,9 +10,11 @@
 class TARVEL_EXPORT QelRawCollPV
 {
 public:
+    /// An empty list with room for capacity pointers.
     explicit QelRawCollPV(int capacity = 0);
     QelRawCollPV(const QelRawCollPV& other);   ///< on no memory: an empty list
     virtual ~QelRawCollPV();
+    /// Takes the entries of other (unchanged when memory cannot be had).
     QelRawCollPV& operator=(const QelRawCollPV& other);
 
     ///@{
@@ -48,9 +50,11 @@ public:
     /// Keeps the first occurrence of each pointer; the dropped entries are
     /// appended to removed when it is given. Answers the number dropped.
     int RemoveDuplicates(QelRawCollPV* removed = nullptr);
+    /// Empties the list; handling says whether the room is kept.
     void RemoveAll(QelCollec::MemoryHandling handling = QelCollec::KeepMemory);
     ///@}
 
+    /// The number of entries.
     int Size() const;
     /// Sets the size; new entries are null. Ignored when memory cannot be had.
     void Size(int size);

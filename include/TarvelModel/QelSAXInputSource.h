@@ -19,9 +19,13 @@ public:
     ///@{
     /// 1 for a file source, 0 for a text.
     int IsFile() const;
+    /// The path of a file source; empty for a text.
     const QelUnicodeString& GetPath() const;
+    /// The text of a text source; null for a file.
     const char* GetText() const;
+    /// The length in bytes of the text of a text source.
     unsigned long GetTextLength() const;
+    /// The name of the source in error reports.
     const QelUnicodeString& GetSystemId() const;
     ///@}
 

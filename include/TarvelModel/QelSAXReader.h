@@ -23,6 +23,7 @@ public:
     /// so that a huge attribute value or comment costs linear time.
     static constexpr unsigned int cChunkSize = 64 * 1024;
 
+    /// A reader without handlers.
     QelSAXReader();
     ///@{
     /// Releases the handlers it holds.

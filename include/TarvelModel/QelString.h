@@ -11,24 +11,36 @@
 class TARVEL_EXPORT QelString
 {
 public:
+    /// The empty text.
     QelString();
     QelString(const char* text);                ///< null gives the empty text
     QelString(const char* text, int length);    ///< the first length bytes
+    /// A copy of other.
     QelString(const QelString& other);
+    /// Takes the text of other, which is left empty.
     QelString(QelString&& other) noexcept;
     ~QelString();
 
+    /// A copy of other.
     QelString& operator=(const QelString& other);
+    /// Takes the text of other, which is left empty.
     QelString& operator=(QelString&& other) noexcept;
+    /// The bytes of text (null gives the empty text).
     QelString& operator=(const char* text);
 
+    /// 1 when both hold the same bytes, else 0.
     int operator==(const QelString& other) const;
+    /// The negation of ==.
     int operator!=(const QelString& other) const;
+    /// 1 when this text comes first in byte order, else 0.
     int operator<(const QelString& other) const;
 
+    /// Appends text; answers this text.
     QelString& Append(const QelString& text);
+    /// Appends text (null appends nothing); answers this text.
     QelString& Append(const char* text);
 
+    /// The length in bytes.
     int GetLengthInChar() const;
     int IsNull() const;                         ///< 1 for the empty text
     /// Never null; valid until the text next changes.

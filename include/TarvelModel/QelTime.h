@@ -14,12 +14,18 @@ class TARVEL_EXPORT QelTime
 {
 public:
     QelTime();                           ///< 1970-01-01 00:00:00 UTC
+    /// The instant seconds after 1970-01-01 00:00:00 UTC.
     QelTime(long long seconds);
+    /// The same instant as other.
     QelTime(const QelTime& other);
+    /// The same instant as other.
     QelTime& operator=(const QelTime& other);
+    /// The instant seconds after 1970.
     QelTime& operator=(long long seconds);
+    /// The instant seconds after 1970 (a signed 32-bit count).
     QelTime& operator=(int seconds);
 
+    /// Seconds since 1970-01-01 00:00:00 UTC.
     long long GetSeconds() const;
 
     ///@{
@@ -30,16 +36,21 @@ public:
     int SetTime(int hour, int minute, int second, int zone);
     ///@}
 
+    /// The year in the zone.
     int GetYear(int zone) const;
     int GetMonth(int zone) const;        ///< 1 to 12
     int GetDay(int zone) const;          ///< 1 to 31
+    /// 0 to 23, in the zone.
     int GetHour(int zone) const;
+    /// 0 to 59, in the zone.
     int GetMinute(int zone) const;
+    /// 0 to 59, in the zone.
     int GetSecond(int zone) const;
 
     /// strftime fields in the "C" locale, for example "%Y.%m.%d %H:%M:%S".
     QelUnicodeString ConvertToString(const char* format, int zone) const;
 
+    /// The current instant.
     static QelTime GetCurrentLocalTime();
 
 private:

@@ -7,6 +7,7 @@
 class TARVEL_EXPORT QelUnicodeChar
 {
 public:
+    /// The character U+0000.
     QelUnicodeChar() : _code(0) {}
     ///@{
     /// An 8-bit character is taken as the code point of the same value.
@@ -14,8 +15,11 @@ public:
     explicit QelUnicodeChar(unsigned int codePoint) : _code(codePoint) {}
     ///@}
 
+    /// The code point.
     unsigned int GetCode() const { return _code; }
+    /// True for the same code point.
     bool operator==(const QelUnicodeChar& other) const { return _code == other._code; }
+    /// True for different code points.
     bool operator!=(const QelUnicodeChar& other) const { return _code != other._code; }
 
 private:

@@ -20,16 +20,24 @@ class QelString;
 class TARVEL_EXPORT QelUnicodeString
 {
 public:
+    /// The empty text.
     QelUnicodeString();
     QelUnicodeString(const char* utf8);              ///< null gives the empty text
+    /// The first byteLength bytes of utf8.
     QelUnicodeString(const char* utf8, int byteLength);
+    /// The bytes of text, taken as UTF-8.
     QelUnicodeString(const QelString& text);
+    /// A copy of other.
     QelUnicodeString(const QelUnicodeString& other);
+    /// Takes the text of other, which is left empty.
     QelUnicodeString(QelUnicodeString&& other) noexcept;
     ~QelUnicodeString();
 
+    /// A copy of other.
     QelUnicodeString& operator=(const QelUnicodeString& other);
+    /// Takes the text of other, which is left empty.
     QelUnicodeString& operator=(QelUnicodeString&& other) noexcept;
+    /// The text utf8 (null gives the empty text).
     QelUnicodeString& operator=(const char* utf8);
 
     ///@{
@@ -54,11 +62,16 @@ public:
     /// Nonzero when both texts are equal, 0 when they differ.
     int Compare(const QelUnicodeString& other) const;
 
+    /// Appends text; answers this text.
     QelUnicodeString& Append(const QelUnicodeString& text);
+    /// Appends utf8 (null appends nothing); answers this text.
     QelUnicodeString& Append(const char* utf8);
+    /// Appends one character; answers this text.
     QelUnicodeString& Append(QelUnicodeChar c);
 
+    /// The length in characters (code points).
     int GetLengthInChar() const;
+    /// The length of the UTF-8 text in bytes.
     int GetLengthInByte() const;
     int IsNull() const;                               ///< 1 for the empty text
 

@@ -68,6 +68,7 @@ public:
     ///@{
     /// The type of a name (exact, case-sensitive); 0 for any other text.
     static TarvelObjectType GetObjectTypeFromName(const QelUnicodeString& name);
+    /// The object type.
     TarvelObjectType GetObjectType() const;
     ///@}
     /// Stores the type; records no event.
@@ -78,6 +79,7 @@ public:
     ///@{
     /// Stores what the run did with the object; answers 0.
     long SetOperation(const QelUnicodeString& operation);
+    /// A copy of the operation text.
     QelUnicodeString GetOperation() const;
     ///@}
 

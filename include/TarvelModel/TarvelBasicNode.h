@@ -388,7 +388,7 @@ public:
     /// path = the default style sheet resources/xsl/TarvelReport.xsl: 0.
     /// Looked for below the directories of "QelInstallPath" (a ":"-separated
     /// list) first; then in the data directory beside the installed library
-    /// (<prefix>/share/TarvelModel for <prefix>/lib); then, for a library
+    /// (PREFIX/share/TarvelModel for PREFIX/lib); then, for a library
     /// used from its build tree, in its source tree, else in the data
     /// directory it was configured to be installed to. Not found: 1 with
     /// path empty.

@@ -21,6 +21,7 @@ public:
     TarvelClassObject& operator=(const TarvelClassObject& source);
     ~TarvelClassObject() override;
 
+    /// The type that objects of the class take.
     TarvelObjectType GetObjectType() const;
     /// Stores the type its objects take; records a data modification.
     void SetObjectType(TarvelObjectType type);

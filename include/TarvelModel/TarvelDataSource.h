@@ -27,6 +27,7 @@ public:
     ///@{
     /// Stores the type text; records a data modification.
     void SetRepositoryType(const QelUnicodeString& type);
+    /// A copy of the repository type.
     QelUnicodeString GetRepositoryType() const;
     ///@}
     /// Empties out and appends, in usage order, each user of this data source

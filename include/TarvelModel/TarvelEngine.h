@@ -30,6 +30,7 @@ public:
     TarvelEngine& operator=(const TarvelEngine& source);
     ~TarvelEngine() override;
 
+    /// The status code (a TarvelEngineStatus; 0 until one is set).
     int GetStatus() const;
     /// Stores status 1, 2, 4 or 8 and answers 0; any other value is refused
     /// with 0x80004005, the status unchanged. Records a data modification in

@@ -36,6 +36,7 @@ public:
     ///@{
     /// "0.1" unless a report read back carried another version.
     QelUnicodeString GetVersion() const;
+    /// The status code (a TarvelExecutionStatus; 0 until one is set).
     int GetStatus() const;
     ///@}
     /// Stores status 1, 2, 4 or 8 and answers 0; any other value is refused

@@ -14,6 +14,7 @@ public:
     TarvelMapping(TarvelBasicNode* father = nullptr);
     /// The base object copy (without the OID).
     TarvelMapping(const TarvelMapping& source);
+    /// The base object assignment (without the OID).
     TarvelMapping& operator=(const TarvelMapping& source);
     ~TarvelMapping() override;
 

@@ -16,6 +16,7 @@ public:
     TarvelOption(TarvelBasicNode* father = nullptr);
     /// The metric copy and assignment with both texts.
     TarvelOption(const TarvelOption& source);
+    /// The metric assignment with both texts.
     TarvelOption& operator=(const TarvelOption& source);
     virtual ~TarvelOption();
 

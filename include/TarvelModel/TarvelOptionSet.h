@@ -26,12 +26,15 @@ public:
     /// catalog text. 0 when a translation was found, 1 when the label is the
     /// key itself. Records a data modification.
     long SetKey(const QelUnicodeString& key);
+    /// A copy of the key (the node name).
     QelUnicodeString GetKey() const;
+    /// A copy of the label.
     QelUnicodeString GetNlsLabel() const;
     ///@}
     ///@{
     /// Stores the tag; records a data modification and answers 0.
     long SetFilteringTag(const QelUnicodeString& tag);
+    /// A copy of the filtering tag.
     QelUnicodeString GetFilteringTag() const;
     ///@}
 

@@ -36,11 +36,16 @@ public:
     /// starts at the first record.
     struct TARVEL_EXPORT TarvelEventTransactionIterator
     {
+        /// At the first record.
         TarvelEventTransactionIterator();
+        /// Takes the position of other.
         TarvelEventTransactionIterator& operator=(const TarvelEventTransactionIterator& other);
+        /// Back to the first record.
         void Init();
 
+        /// Position in the operation table: bucket.
         int Bucket;
+        /// Position in the operation table: slot.
         int Slot;
     };
 
@@ -77,7 +82,9 @@ public:
     ///@{
     /// Open -> open with recording stopped: 0; any other state: 1.
     long StopEventRecording();
+    /// The state (a TarvelTransactionState).
     int GetTransactionState() const;
+    /// The number of openings so far (the order of the next partial journal file).
     int GetTransactionOrder() const;
     ///@}
     /// The named nodes of the session.
