@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -105,7 +107,9 @@ TEST(StyleSheetLookup, OwnPlacesOfABuildTreeProgram)
 {
     const TarvelStyleSheetPlaces places = TarvelOwnStyleSheetPlaces();
     ASSERT_NE(places.LibraryFile, nullptr);
-    EXPECT_EQ(std::string(places.LibraryFile).rfind(TARVEL_BINARY_DIR, 0), 0u) << places.LibraryFile;
+    char binaryDir[PATH_MAX];
+    ASSERT_NE(realpath(TARVEL_BINARY_DIR, binaryDir), nullptr);
+    EXPECT_EQ(std::string(places.LibraryFile).rfind(std::string(binaryDir) + "/", 0), 0u) << places.LibraryFile;
     EXPECT_EQ(std::string(TARVEL_SOURCE_DIR) + "/resources/xsl/TarvelReport.xsl",
               TarvelFindStyleSheet(nullptr, places).UTF8());
 }
