@@ -1,15 +1,130 @@
 #include "Common.h"
 
+#include "Progress.h"
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel_report
 {
+namespace
+{
+// Keeps the first problem the reader reports.
+class ProblemCollector : public QelISAXErrorHandler
+{
+  public:
+    int Warning(const QelSAXParseError&) override { return 0; }
+    int Error(const QelSAXParseError& error) override { return _keep(error); }
+    int FatalError(const QelSAXParseError& error) override { return _keep(error); }
+
+    bool found = false;
+    std::string problem;
+
+  protected:
+    ~ProblemCollector() override = default;
+
+  private:
+    int _keep(const QelSAXParseError& error)
+    {
+        if (!found)
+        {
+            found = true;
+            problem = "line " + std::to_string(error.Line) + ", column " + std::to_string(error.Column) + ": " +
+                      (error.Message ? error.Message : "not well-formed");
+        }
+        return -1;
+    }
+};
+
+// The cause of a file that cannot be read, or "" when it can be.
+std::string ReadableCause(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe)
+        return std::strerror(errno ? errno : EACCES);
+    return std::string();
+}
+
+// The first byte of the file that is not white space, or 0.
+char FirstSignificantByte(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char c = 0;
+    while (in.get(c))
+    {
+        // A byte order mark is not content.
+        if (static_cast<unsigned char>(c) == 0xEF || static_cast<unsigned char>(c) == 0xBB ||
+            static_cast<unsigned char>(c) == 0xBF)
+            continue;
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return c;
+    }
+    return 0;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
 void PrintError(const std::string& file, const std::string& cause)
 {
     std::fprintf(stderr, "tarvel-report: %s: %s\n", file.c_str(), cause.c_str());
+}
+
+void AddQuietOption(CLI::App* command, bool& quiet)
+{
+    command->add_flag("-q,--quiet", quiet, "Show no progress bar");
+}
+
+int FormatFromExtension(const std::string& path)
+{
+    const std::string lower = Lower(path);
+    if (EndsWith(lower, ".xml"))
+        return cXmlFormat;
+    if (EndsWith(lower, ".json"))
+        return cJsonFormat;
+    return 0;
+}
+
+bool CheckXmlDocument(const std::string& path, std::string& problem)
+{
+    ProblemCollector* collector = new ProblemCollector();
+    QelSAXReader reader;
+    reader.SetErrorHandler(collector);
+    const long result = reader.Parse(QelSAXInputSource::FromFile(path.c_str(), "TarvelFileNodeReader"));
+    const bool wellFormed = result == 0 && !collector->found;
+    if (!wellFormed)
+        problem = collector->found ? collector->problem : std::string("cannot be read");
+    reader.SetErrorHandler(nullptr);
+    collector->Release();
+    return wellFormed;
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 LoadedReport::~LoadedReport()
@@ -20,20 +135,120 @@ LoadedReport::~LoadedReport()
 
 bool LoadedReport::Load(const std::string& path, std::string& error)
 {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe)
+    return Load(path, error, false);
+}
+
+bool LoadedReport::Load(const std::string& path, std::string& error, bool quiet)
+{
+    error = ReadableCause(path);
+    if (!error.empty())
+        return false;
+    const bool json = FirstSignificantByte(path) == '{';
+    if (_root)
+        _root->Delete();
+    _root = new TarvelNode(TarvelBasicNode::SetCode);
+    int loaded = 1;
     {
-        error = std::strerror(errno ? errno : ENOENT);
+        ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
+        loaded = _root->LoadFromFile(path.c_str(), 1);
+        progress.Finish(loaded == 0);
+    }
+    if (loaded != 0)
+    {
+        // The loader answers only yes or no; the reader tells where an XML
+        // document goes wrong.
+        std::string problem;
+        if (json)
+            error = "not a readable report (JSON that cannot be loaded)";
+        else if (!CheckXmlDocument(path, problem))
+            error = problem;
+        else
+            error = "not a readable report";
         return false;
     }
-    probe.close();
-    if (!_root)
-        _root = new TarvelNode(TarvelBasicNode::SetCode);
-    if (_root->LoadFromFile(path.c_str(), 1) != 0)
+    // A well-formed document of other elements leaves the root unnamed and
+    // childless: it is not a report.
+    if (_root->GetName().IsNull() && !_root->ScanChildren(nullptr))
     {
-        error = "not a readable report";
+        error = "not a report (no report elements)";
         return false;
     }
     return true;
+}
+
+long LoadedReport::CountNodes() const
+{
+    if (!_root)
+        return 0;
+    long count = 1;
+    int depth = 0;
+    for (TarvelNode* node = _root->ScanTree(TarvelBasicNode::NodeCode, nullptr, depth); node;
+         node = _root->ScanTree(TarvelBasicNode::NodeCode, node, depth))
+        ++count;
+    return count;
+}
+
+bool SaveReportFile(TarvelNode* root, const std::string& path, int filter, const std::string& styleSheet,
+                    bool quiet, std::uint64_t expected, std::string& error)
+{
+    const int format = FormatFromExtension(path);
+    if (format == 0)
+    {
+        error = "unknown format: the name must end in .xml or .json";
+        return false;
+    }
+    int saved = 1;
+    {
+        ProgressWatch progress(ProgressWatch::Direction::Writing, path, quiet, expected);
+        saved = root->SaveStreamAsFile(path.c_str(), filter, styleSheet.c_str(), format);
+        progress.Finish(saved == 0);
+    }
+    if (saved != 0)
+    {
+        // The writer does not say why; the folder is the usual cause.
+        const std::string::size_type slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        error = access(folder.c_str(), W_OK) != 0 ? std::string("cannot be written: ") + std::strerror(errno)
+                                                  : std::string("cannot be written");
+        return false;
+    }
+    return true;
+}
+
+std::string JsonQuote(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += escaped;
+            }
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string DefaultStyleSheet()
+{
+    QelUnicodeString path;
+    if (TarvelBasicNode::GetDefaultReportStyleSheet(path) != 0)
+        return std::string();
+    return path.UTF8();
 }
 } // namespace tarvel_report
