@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -140,17 +141,23 @@ bool LoadedReport::Load(const std::string& path, std::string& error)
 
 bool LoadedReport::Load(const std::string& path, std::string& error, bool quiet)
 {
-    error = ReadableCause(path);
-    if (!error.empty())
-        return false;
-    const bool json = FirstSignificantByte(path) == '{';
     if (_root)
         _root->Delete();
     _root = new TarvelNode(TarvelBasicNode::SetCode);
+    return LoadReportInto(_root, path, error, quiet, _unreadable);
+}
+
+bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable)
+{
+    error = ReadableCause(path);
+    unreadable = !error.empty();
+    if (unreadable)
+        return false;
+    const bool json = FirstSignificantByte(path) == '{';
     int loaded = 1;
     {
         ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
-        loaded = _root->LoadFromFile(path.c_str(), 1);
+        loaded = root->LoadFromFile(path.c_str(), 1);
         progress.Finish(loaded == 0);
     }
     if (loaded != 0)
@@ -168,11 +175,24 @@ bool LoadedReport::Load(const std::string& path, std::string& error, bool quiet)
     }
     // A well-formed document of other elements leaves the root unnamed and
     // childless: it is not a report.
-    if (_root->GetName().IsNull() && !_root->ScanChildren(nullptr))
+    if (root->GetName().IsNull() && !root->ScanChildren(nullptr))
     {
         error = "not a report (no report elements)";
         return false;
     }
+    return true;
+}
+
+bool ParseMask(const std::string& text, int& mask)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 0x7fffffffL)
+        return false;
+    mask = static_cast<int>(value);
     return true;
 }
 

@@ -65,9 +65,24 @@ class LoadedReport
     // The named nodes of the report, its root included.
     long CountNodes() const;
 
+    // After a failed Load: true when the file could not be read at all
+    // (missing, a folder, no permission), false when its content is the
+    // problem.
+    bool Unreadable() const { return _unreadable; }
+
   private:
     TarvelNode* _root = nullptr;
+    bool _unreadable = false;
 };
+
+// Loads the report file at path into root (a named node), as
+// LoadedReport::Load does; unreadable tells, on failure, whether the file
+// could not be read at all. What a failed load created stays under root.
+bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable);
+
+// Reads a filter mask given in decimal or as 0x... hexadecimal; false for
+// any other text.
+bool ParseMask(const std::string& text, int& mask);
 
 // Saves the tree of root to path, in the format its extension names, under
 // filter; an XML report refers to styleSheet when it is not empty. A write
