@@ -200,7 +200,8 @@ long LoadedReport::CountNodes() const
 {
     if (!_root)
         return 0;
-    long count = 1;
+    // The walk gives the root first.
+    long count = 0;
     int depth = 0;
     for (TarvelNode* node = _root->ScanTree(TarvelBasicNode::NodeCode, nullptr, depth); node;
          node = _root->ScanTree(TarvelBasicNode::NodeCode, node, depth))
