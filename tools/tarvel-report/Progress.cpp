@@ -67,6 +67,14 @@ bool DescriptorPosition(int descriptor, std::uint64_t& position)
     return found;
 }
 
+std::uint64_t FileSizeAt(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 void FormatBytes(std::uint64_t bytes, char* out, size_t size)
 {
     const double megabytes = static_cast<double>(bytes) / 1e6;
@@ -123,17 +131,23 @@ void ProgressWatch::Finish(bool done)
     if (_thread.joinable())
         _thread.join();
     if (!_shown)
-        return;
+    {
+        // A write quicker than the first look at it still shows its end
+        // when the file came out large.
+        if (!done || _direction != Direction::Writing || FileSizeAt(_path) <= cProgressThreshold)
+            return;
+    }
     std::uint64_t last = _lastDone;
     if (done)
     {
         if (_direction == Direction::Reading)
+        {
             last = _total;
+            _shownTotal = _total;
+        }
         else
         {
-            struct stat info;
-            if (stat(_path.c_str(), &info) == 0)
-                last = static_cast<std::uint64_t>(info.st_size);
+            last = FileSizeAt(_path);
             _shownTotal = last;
         }
     }
@@ -203,7 +217,8 @@ void ProgressWatch::_run()
         const bool large = _direction == Direction::Reading || done > cProgressThreshold;
         if (large)
         {
-            _shownTotal = _total > done ? _total : 0;
+            // A write may outgrow its estimate: the bar then shows bytes only.
+            _shownTotal = _direction == Direction::Reading || _total > done ? _total : 0;
             _draw(done, false);
             _shown = true;
         }
