@@ -8,6 +8,7 @@
 #include "Progress.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -65,20 +66,31 @@ int StatusOf(int status, ExportOutcome outcome)
     return status;
 }
 
-ExportOutcome ExportOne(const std::string& report, const std::string& directory, bool quiet)
+// A sanitizer build frees every model, so that its leak check covers the
+// export; other builds leave the model of a child to the end of the child.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cFreeInChild = true;
+#else
+constexpr bool cFreeInChild = false;
+#endif
+
+ExportOutcome ExportOne(const std::string& report, const std::string& directory, bool quiet, bool freeModel)
 {
     std::string error;
-    const ExportOutcome outcome = ExportReport(report, directory, quiet, error);
+    const ExportOutcome outcome = ExportReport(report, directory, quiet, freeModel, error);
     if (outcome != kExported)
         PrintError(report, error);
     return outcome;
 }
 
 // Exports the reports in up to jobs child processes at a time, one report per
-// child: each loads its report alone, whatever its size, and a report that
-// brings a child down takes no other report with it.
-int ExportInParallel(const ExportOptions& options, ReportCount& count)
+// child: each loads its report alone, whatever its size, its memory goes
+// back whole when it ends, and a report that brings a child down takes no
+// other report with it.
+int ExportInChildren(const ExportOptions& options, ReportCount& count)
 {
+    // Several children at once would draw their bars over each other.
+    const bool quiet = options.quiet || options.jobs > 1;
     int status = cExitOk;
     std::map<pid_t, std::string> running;
     std::size_t next = 0;
@@ -91,11 +103,17 @@ int ExportInParallel(const ExportOptions& options, ReportCount& count)
             const std::string& report = options.reports[next++];
             const pid_t child = fork();
             if (child == 0)
-                _exit(ExportOne(report, options.directory, true));
+            {
+                const int outcome = ExportOne(report, options.directory, quiet, cFreeInChild);
+                std::fflush(stderr);
+                if (cFreeInChild)
+                    std::exit(outcome);
+                _exit(outcome);
+            }
             if (child < 0)
             {
                 // No process to spare: this one does the work itself.
-                status = StatusOf(status, ExportOne(report, options.directory, true));
+                status = StatusOf(status, ExportOne(report, options.directory, quiet, true));
                 count.Done();
                 continue;
             }
@@ -139,15 +157,7 @@ int RunExport(const ExportOptions& options)
         }
     }
     ReportCount count(options.reports.size(), options.quiet);
-    if (options.jobs > 1 && options.reports.size() > 1)
-        return ExportInParallel(options, count);
-    int status = cExitOk;
-    for (const std::string& report : options.reports)
-    {
-        status = StatusOf(status, ExportOne(report, options.directory, options.quiet));
-        count.Done();
-    }
-    return status;
+    return ExportInChildren(options, count);
 }
 } // namespace
 

@@ -5,7 +5,11 @@
 #include "ExportTable.h"
 #include "ReportWalk.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <thread>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -70,9 +74,9 @@ void TypedValue(ExportTable& table, const TarvelBasicMetric& metric, int positio
 // The attribute children of an object, one per name (a later attribute of a
 // name already given is left out, as the report's compact form does), so
 // that the members of the row's objects are unique.
-std::vector<TarvelAttribute*> UniqueAttributes(TarvelObject& object)
+void UniqueAttributes(TarvelObject& object, std::vector<TarvelAttribute*>& attributes)
 {
-    std::vector<TarvelAttribute*> attributes;
+    attributes.clear();
     std::unordered_set<std::string_view> seen;
     for (TarvelBasicNode* child = object.TarvelBasicNode::ScanChildren(nullptr); child;
          child = object.TarvelBasicNode::ScanChildren(child))
@@ -97,7 +101,26 @@ std::vector<TarvelAttribute*> UniqueAttributes(TarvelObject& object)
         if (!known)
             attributes.push_back(attribute);
     }
-    return attributes;
+}
+
+// The property words of an object as an array of texts.
+void PropertyArray(ExportTable& table, const TarvelBaseObject& object)
+{
+    table.BeginArray();
+    QelUnicodeString text;
+    object.ComputePropertyString(text);
+    const std::string& bytes = text.UTF8();
+    std::size_t start = 0;
+    while (start < bytes.size())
+    {
+        std::size_t end = bytes.find(' ', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start)
+            table.Text(bytes.data() + start, end - start);
+        start = end + 1;
+    }
+    table.EndArray();
 }
 
 // The attributes as one object of a row: name -> text (several positions as
@@ -284,8 +307,9 @@ class ReportExport
         out.Member("operation");
         out.TextOrNull(object.GetOperation().UTF8());
         out.Member("properties");
-        out.TextArray(PropertyWords(object));
-        const std::vector<TarvelAttribute*> attributes = UniqueAttributes(object);
+        PropertyArray(out, object);
+        std::vector<TarvelAttribute*>& attributes = _attributes;
+        UniqueAttributes(object, attributes);
         out.Member("attributes");
         AttributeMembers(out, attributes, 0);
         out.Member("attribute_numbers");
@@ -367,17 +391,12 @@ class ReportExport
     std::string _runId;
     std::string _report;
     std::unique_ptr<ExportTable> _tables[5];
+    std::vector<TarvelAttribute*> _attributes;
 };
-} // namespace
 
-ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet, std::string& error)
+ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const std::string& runId,
+                    const std::string& directory, std::string& error)
 {
-    std::string runId;
-    if (!DigestFile(report, runId, error))
-        return kUnreadable;
-    LoadedReport loaded;
-    if (!loaded.Load(report, error, quiet))
-        return kUnreadable;
     ReportExport rows(runId, FileName(report));
     if (!rows.Open(directory))
     {
@@ -391,5 +410,37 @@ ExportOutcome ExportReport(const std::string& report, const std::string& directo
         return kNotWritten;
     }
     return kExported;
+}
+} // namespace
+
+ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet, bool freeModel,
+                           std::string& error)
+{
+    // The digest reads the file beside the load, which reads it too.
+    std::string runId, digestError;
+    bool digested = false;
+    std::thread digest;
+    try
+    {
+        digest = std::thread([&] { digested = DigestFile(report, runId, digestError); });
+    }
+    catch (const std::exception&)
+    {
+        digested = DigestFile(report, runId, digestError);
+    }
+    // Freed by the operating system, all at once, when the process ends
+    // unless asked otherwise: a large model takes a while to free node by node.
+    LoadedReport* loaded = new (std::nothrow) LoadedReport;
+    const bool load = loaded != nullptr && loaded->Load(report, error, quiet);
+    if (digest.joinable())
+        digest.join();
+    const ExportOutcome outcome = load && digested ? Write(*loaded, report, runId, directory, error) : kUnreadable;
+    if (load && !digested)
+        error = digestError;
+    else if (loaded == nullptr)
+        error = std::strerror(ENOMEM);
+    if (freeModel)
+        delete loaded;
+    return outcome;
 }
 } // namespace tarvel_report

@@ -24,7 +24,9 @@ enum ExportOutcome
 
 // Exports the report file at report into directory (whose table folders
 // exist); a large report shows its load's progress on a terminal unless
-// quiet. The cause of a failure, for the error line, in error.
-ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet,
+// quiet. Without freeModel the loaded model is left for the end of the
+// process to free (the caller ends it at once). The cause of a failure, for
+// the error line, in error.
+ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet, bool freeModel,
                            std::string& error);
 } // namespace tarvel_report

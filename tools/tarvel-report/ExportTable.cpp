@@ -25,39 +25,31 @@ inline bool PlainAscii(const char* bytes, std::size_t length)
     return true;
 }
 
-// Characters of valid UTF-8: every byte but the continuation bytes.
-inline std::size_t Characters(const std::string& bytes)
+// The continuation bytes of valid UTF-8.
+inline std::size_t ContinuationBytes(const std::string& bytes)
 {
     std::size_t count = 0;
     for (unsigned char c : bytes)
-        count += (c & 0xC0) != 0x80;
+        count += (c & 0xC0) == 0x80;
     return count;
 }
 } // namespace
 
 ExportTable::ExportTable(const std::string& path)
     : TarvelJsonStream(QelUnicodeString(path.c_str(), static_cast<int>(path.size())), 0, cReportBufferSize),
-      _path(path)
+      _path(path), _row(4096)
 {
 }
 
-void ExportTable::_plain(const char* bytes, std::size_t length)
+void ExportTable::_grow(std::size_t length)
 {
-    _row.append(bytes, length);
-    _rowCharacters += length;
-}
-
-void ExportTable::_separate()
-{
-    if (_pending)
-        _plain(",", 1);
-    _pending = true;
+    _row.resize(2 * (_rowLength + length));
 }
 
 void ExportTable::BeginRow()
 {
-    _row.clear();
-    _rowCharacters = 0;
+    _rowLength = 0;
+    _continuationBytes = 0;
     _plain("{", 1);
     _pending = false;
 }
@@ -67,17 +59,8 @@ void ExportTable::EndRow()
     _plain("}\n", 2);
     _pending = false;
     ++_rows;
-    if (_appendUTF8(_row.data(), static_cast<unsigned int>(_row.size()), _rowCharacters) != 0)
+    if (_appendUTF8(_row.data(), static_cast<unsigned int>(_rowLength), _rowLength - _continuationBytes) != 0)
         ++_failures;
-}
-
-void ExportTable::Member(const char* name)
-{
-    _separate();
-    _plain("\"", 1);
-    _plain(name, std::char_traits<char>::length(name));
-    _plain("\":", 2);
-    _pending = false;
 }
 
 void ExportTable::MemberText(const std::string& name)
@@ -97,8 +80,8 @@ void ExportTable::Text(const char* bytes, std::size_t length)
     {
         _transformUnicodeStringInJsonString(QelUnicodeString(bytes, static_cast<int>(length)));
         const std::string& escaped = _workText().UTF8();
-        _row.append(escaped);
-        _rowCharacters += Characters(escaped);
+        _plain(escaped.data(), escaped.size());
+        _continuationBytes += ContinuationBytes(escaped);
     }
     _plain("\"", 1);
 }

@@ -8,6 +8,7 @@
 #include <TarvelModel/TarvelModel.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,15 @@ class ExportTable : public TarvelJsonStream
 
     // A member's name; the value follows. Names given here are plain ASCII
     // of the table's own vocabulary; MemberText escapes any name.
-    void Member(const char* name);
+    template <std::size_t N>
+    void Member(const char (&name)[N])
+    {
+        _separate();
+        _plain("\"", 1);
+        _plain(name, N - 1);
+        _plain("\":", 2);
+        _pending = false;
+    }
     void MemberText(const std::string& name);
 
     // Values, as a member's value or as an item of an open array.
@@ -54,12 +63,29 @@ class ExportTable : public TarvelJsonStream
     int Finish();
 
   private:
-    void _separate();
-    void _plain(const char* bytes, std::size_t length);
+    void _separate()
+    {
+        if (_pending)
+            _plain(",", 1);
+        _pending = true;
+    }
+    // Rows are made of many short pieces: each is copied without the checks
+    // of a string's append.
+    void _plain(const char* bytes, std::size_t length)
+    {
+        if (__builtin_expect(_rowLength + length > _row.size(), 0))
+            _grow(length);
+        std::memcpy(_row.data() + _rowLength, bytes, length);
+        _rowLength += length;
+    }
+
+    void _grow(std::size_t length);
 
     std::string _path;
-    std::string _row;
-    std::size_t _rowCharacters = 0;
+    std::vector<char> _row;
+    std::size_t _rowLength = 0;
+    // Bytes of the row that are not the first of a character.
+    std::size_t _continuationBytes = 0;
     bool _pending = false;
     long long _rows = 0;
     int _failures = 0;
