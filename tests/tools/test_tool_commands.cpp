@@ -162,6 +162,9 @@ TEST(ToolProgram, AnswersVersionAndHelpOfEveryCommand)
     ToolResult version = RunTool({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_NE(version.out.find("tarvel-report"), std::string::npos);
+    ToolResult program = RunTool({"--help"});
+    EXPECT_EQ(program.status, 0) << program.err;
+    EXPECT_NE(program.out.find("Example:"), std::string::npos) << program.out;
 
     for (const char* command : {"summary", "convert", "validate", "dump", "replay"})
     {
