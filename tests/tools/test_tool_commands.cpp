@@ -474,12 +474,15 @@ TEST(ToolValidate, TruncatedAndMalformedFilesGiveLineAndColumn)
         {"text that is no XML", "this is not a report\n", "line 1, column 1"},
         {"an empty file", "", "line 1, column 1"},
         {"cut after the first element", head, "line 3, column 1"},
+        {"JSON without a comma", "{\"class\":\"Node\",\n  \"Name\":\"Root\",\n  \"children\":[{\"class\":\"Execution\" \"Name\":\"x\"}]}\n",
+         "line 3, column 36"},
+        {"JSON cut in a string", "{\"class\":\"Node\",\"Name\":\"Ro", "line 1, column 27"},
     };
     ToolFolder folder;
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const std::string path = folder.File("bad.xml");
+        const std::string path = folder.File(row.text.rfind("{", 0) == 0 ? "bad.json" : "bad.xml");
         ASSERT_TRUE(WriteWhole(path, row.text));
         ToolResult result = RunTool({"validate", path});
         EXPECT_EQ(result.status, 1);

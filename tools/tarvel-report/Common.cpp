@@ -2,6 +2,10 @@
 
 #include "Progress.h"
 
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +45,62 @@ class ProblemCollector : public QelISAXErrorHandler
         return -1;
     }
 };
+
+// A stream over a file that knows the line and column of the next byte.
+class PositionStream
+{
+  public:
+    typedef char Ch;
+    explicit PositionStream(rapidjson::FileReadStream& in) : _in(in) {}
+    Ch Peek() const { return _in.Peek(); }
+    Ch Take()
+    {
+        const Ch c = _in.Take();
+        if (c == '\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) // one column per character
+            ++column;
+        return c;
+    }
+    size_t Tell() const { return _in.Tell(); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+    long line = 1;
+    long column = 1;
+
+  private:
+    rapidjson::FileReadStream& _in;
+};
+
+// Checks that the JSON text at path is well-formed (a read without a
+// document). False with problem "line L, column C: message" when it is not.
+bool CheckJsonDocument(const std::string& path, std::string& problem)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+    {
+        problem = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    rapidjson::FileReadStream in(file, buffer, sizeof buffer);
+    PositionStream positioned(in);
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse(positioned, ignore);
+    std::fclose(file);
+    if (!result.IsError())
+        return true;
+    problem = "line " + std::to_string(positioned.line) + ", column " + std::to_string(positioned.column) + ": " +
+              rapidjson::GetParseError_En(result.Code());
+    return false;
+}
 
 // The cause of a file that cannot be read, or "" when it can be.
 std::string ReadableCause(const std::string& path)
@@ -166,7 +226,7 @@ bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& erro
         // document goes wrong.
         std::string problem;
         if (json)
-            error = "not a readable report (JSON that cannot be loaded)";
+            error = CheckJsonDocument(path, problem) ? "not a readable report (JSON that cannot be loaded)" : problem;
         else if (!CheckXmlDocument(path, problem))
             error = problem;
         else
