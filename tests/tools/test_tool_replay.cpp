@@ -128,6 +128,8 @@ TEST_F(ToolReplay, TheWholeJournalGivesTheLiveModelBack)
     ASSERT_TRUE(WriteWhole(journal + "/other_1.xml", "<Transaction/>"));
     ASSERT_TRUE(WriteWhole(journal + "/run_notes.xml", "not XML"));
     ASSERT_TRUE(WriteWhole(journal + "/run_4.xml.bak", "not XML"));
+    ASSERT_TRUE(WriteWhole(journal + "/run_00.xml", "not XML"));
+    ASSERT_TRUE(WriteWhole(journal + "/run_-1.xml", "not XML"));
 
     const std::string out = work.File("replayed.xml");
     ToolResult result = RunTool({"replay", journal, "run", "-o", out});

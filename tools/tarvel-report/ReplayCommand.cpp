@@ -50,7 +50,9 @@ bool JournalFiles(const std::string& directory, const std::string& name, std::ma
             file.compare(file.size() - extension.size(), extension.size(), extension) != 0)
             continue;
         const std::string number = file.substr(prefix.size(), file.size() - prefix.size() - extension.size());
-        bool digits = number.size() <= 9;
+        // The journal writes its numbers in plain decimal: "run_01.xml" is
+        // not one of its files.
+        bool digits = number.size() <= 9 && (number.size() == 1 || number[0] != '0');
         for (const char c : number)
             digits = digits && std::isdigit(static_cast<unsigned char>(c));
         if (digits)
@@ -109,7 +111,6 @@ void AddReplayCommand(CLI::App& app, int& status)
         TarvelNode* root = nullptr;
         {
             const std::string path = options->directory + "/" + snapshot;
-            std::string problem;
             // A snapshot that is not sound would leave half a model: nothing
             // is replayed onto it.
             if (!model.Load(path, error, options->quiet))
@@ -135,8 +136,7 @@ void AddReplayCommand(CLI::App& app, int& status)
             if (previous > 0 && it->first != previous + 1)
             {
                 PrintError(options->directory + "/" + options->name + "_" + std::to_string(previous + 1) + ".xml",
-                           "missing: the journal has a gap; replay stopped after " +
-                               files[previous]);
+                           "missing: the journal has a gap; replay stopped after " + files[previous]);
                 complete = false;
                 break;
             }
