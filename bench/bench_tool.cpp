@@ -1,15 +1,17 @@
 // The report tool against a bare client, on the 1,000,000-object XML report
 // of bench_load (each object with one float attribute, every tenth with a
 // notification, under one execution; mask 30):
-//   BM_BareLoad     clients/bare_load: a client that loads the report with
-//                   LoadFromFile into a fresh root and deletes the model
-//   BM_ToolSummary  tarvel-report summary REPORT --quiet
+//   BM_BareLoad            clients/bare_load: a client that loads the report
+//                          with LoadFromFile into a fresh root and deletes the
+//                          model
+//   BM_ToolSummary         tarvel-report summary REPORT --quiet
+//   BM_SummaryAgainstLoad  the two in turn, with their ratios
 // Both are programs linking the shared library, each iteration a process of
 // its own, so that its peak resident set (peak_rss_mb, from wait4) is its
-// own; the time is the wall time from start to exit. The summary's cost is the ratio of the two times; both grow
-// linearly with the number of objects.
+// own; the time is the wall time from start to exit. Both grow linearly with
+// the number of objects.
 //
-//   bench_tool --benchmark_filter='BM_BareLoad|BM_ToolSummary'
+//   bench_tool --benchmark_filter=BM_SummaryAgainstLoad
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -108,16 +110,9 @@ void Report(benchmark::State& state, const std::vector<Run>& runs)
     state.counters["objects"] = cObjects;
 }
 
-// Runs program with args, its output thrown away, once per iteration.
-void RunIterations(benchmark::State& state, const char* program, const std::vector<std::string>& args)
+// Runs program with args once, its output thrown away.
+Run RunOnce(const char* program, const std::vector<std::string>& args)
 {
-    if (!*program)
-    {
-        state.SkipWithError("built without the report tool (TARVEL_BUILD_TOOLS)");
-        return;
-    }
-    std::vector<Run> runs;
-    for (auto _ : state)
     {
         std::vector<std::string> words = {program};
         words.insert(words.end(), args.begin(), args.end());
@@ -133,11 +128,23 @@ void RunIterations(benchmark::State& state, const char* program, const std::vect
         const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
-        {
-            state.SkipWithError("the program could not be started");
-            return;
-        }
-        const Run run = Wait(child, start);
+            return Run();
+        return Wait(child, start);
+    }
+}
+
+// Runs program with args once per iteration.
+void RunIterations(benchmark::State& state, const char* program, const std::vector<std::string>& args)
+{
+    if (!*program)
+    {
+        state.SkipWithError("built without the report tool (TARVEL_BUILD_TOOLS)");
+        return;
+    }
+    std::vector<Run> runs;
+    for (auto _ : state)
+    {
+        const Run run = RunOnce(program, args);
         if (!run.ok)
             state.SkipWithError("the program failed");
         state.SetIterationTime(run.seconds);
@@ -169,4 +176,39 @@ void BM_ToolSummary(benchmark::State& state)
     RunIterations(state, TARVEL_REPORT_TOOL, {"summary", path, "--quiet"});
 }
 BENCHMARK(BM_ToolSummary)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two in turn, a pair per iteration, so that a machine whose load drifts
+// weighs on both alike: summary_over_load is the summary's total time over
+// the load's, peak_over_load the ratio of their peak resident sets.
+void BM_SummaryAgainstLoad(benchmark::State& state)
+{
+    const std::string& path = ReportFile();
+    if (path.empty() || !*TARVEL_REPORT_TOOL)
+    {
+        state.SkipWithError(path.empty() ? "the report could not be written" : "built without the report tool");
+        return;
+    }
+    double load = 0, summary = 0, loadPeak = 0, summaryPeak = 0;
+    for (auto _ : state)
+    {
+        const Run bare = RunOnce(TARVEL_BARE_LOAD_CLIENT, {path});
+        const Run tool = RunOnce(TARVEL_REPORT_TOOL, {"summary", path, "--quiet"});
+        if (!bare.ok || !tool.ok)
+        {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        load += bare.seconds;
+        summary += tool.seconds;
+        loadPeak = bare.peakMegabytes > loadPeak ? bare.peakMegabytes : loadPeak;
+        summaryPeak = tool.peakMegabytes > summaryPeak ? tool.peakMegabytes : summaryPeak;
+        state.SetIterationTime(bare.seconds + tool.seconds);
+    }
+    state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
+    state.counters["summary_ms"] = 1000 * summary / static_cast<double>(state.iterations());
+    state.counters["summary_over_load"] = summary / load;
+    state.counters["peak_over_load"] = summaryPeak / loadPeak;
+    state.counters["objects"] = cObjects;
+}
+BENCHMARK(BM_SummaryAgainstLoad)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
