@@ -128,8 +128,8 @@ class ExportTest : public ::testing::Test
         ASSERT_FALSE(work.Path().empty());
         nightOne = work.File("night1.xml");
         nightTwo = work.File("night2.xml");
-        ASSERT_TRUE(SaveNightlyRun(1, nightOne));
-        ASSERT_TRUE(SaveNightlyRun(2, nightTwo));
+        ASSERT_TRUE(SaveNightlyRun(1, nightOne, true));
+        ASSERT_TRUE(SaveNightlyRun(2, nightTwo, true));
     }
 
     ToolResult Export(const std::vector<std::string>& reports, const std::string& folder,
@@ -170,7 +170,7 @@ TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
                  "order by report"},
         {"engines", "select e.execution, e.name, e.status from engines e order by e.run_id"},
         {"metrics", "select owner, name, kind, value, values, value_number from metrics "
-                    "where run_id = (select min(run_id) from runs) order by name"},
+                    "where run_id = (select min(run_id) from runs) and name <> 'Started' order by name"},
     };
     std::string error;
     std::map<std::string, std::string> answers = DuckDB::Query(work, tables, queries, error);
@@ -214,6 +214,52 @@ TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
                             error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(answers["joined"], R"([{"n":"2"}])");
+}
+
+// The example queries of docs/export.md, run as they stand over the tables of
+// the two nights.
+TEST_F(ExportTest, TheDocumentedQueriesAnswer)
+{
+    std::string reason;
+    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    const std::string tables = work.File("tables");
+    ToolResult result = Export({nightOne, nightTwo}, tables);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    std::istringstream page(ReadWhole(std::string(TARVEL_SOURCE_DIR) + "/docs/export.md"));
+    std::vector<std::pair<std::string, std::string>> queries;
+    bool inBlock = false;
+    std::string query;
+    for (std::string line; std::getline(page, line);)
+    {
+        if (line == "```sql")
+        {
+            inBlock = true;
+            query.clear();
+        }
+        else if (inBlock && line == "```")
+        {
+            inBlock = false;
+            // The views are the test's own, over its folder.
+            if (query.rfind("CREATE VIEW", 0) != 0)
+                queries.emplace_back("example" + std::to_string(queries.size() + 1), query);
+        }
+        else if (inBlock)
+            query += (query.empty() ? "" : " ") + line;
+    }
+    ASSERT_EQ(queries.size(), 3u);
+    std::string error;
+    std::map<std::string, std::string> answers = DuckDB::Query(work, tables, queries, error);
+    ASSERT_TRUE(error.empty()) << error;
+    // One error a night, a week apart; P3 failed both nights; the engine
+    // went well both nights.
+    EXPECT_EQ(answers["example1"],
+              R"([{"week":"2026-12-21 00:00:00","report":"night1.xml","execution":"Nightly","errors":"1"},)"
+              R"({"week":"2026-12-28 00:00:00","report":"night2.xml","execution":"Nightly","errors":"1"}])");
+    EXPECT_EQ(answers["example2"], R"([{"object_oid":"P3","name":"Part","runs":"2"}])");
+    EXPECT_EQ(answers["example3"],
+              R"([{"engine":"CopyEngine","report":"night1.xml","execution":"Nightly","status":"Succeeded"},)"
+              R"({"engine":"CopyEngine","report":"night2.xml","execution":"Nightly","status":"Succeeded"}])");
 }
 
 TEST_F(ExportTest, WritesOneFilePerTableAndReportWithLineFeedsOnly)

@@ -1,7 +1,8 @@
 // Two reports of one nightly run, a night apart, built with the library and
 // saved as a client saves them. Between the first and the second night one
 // object changed (P1's mass), one was added (P4), one removed (P2) and one
-// notification added (a warning on P1); everything else is the same.
+// notification added (a warning on P1); everything else is the same. With
+// started, each report also says when its run started, a week apart.
 #pragma once
 
 #include <TarvelModel/TarvelModel.h>
@@ -68,7 +69,7 @@ inline TarvelNotification* Notify(TarvelNode* father, int severity, const char* 
 }
 
 // The night's report: night 1 or 2.
-inline bool SaveNightlyRun(int night, const std::string& path)
+inline bool SaveNightlyRun(int night, const std::string& path, bool started = false)
 {
     RunParts run = NewRun();
     TarvelEngine* engine = new TarvelEngine(run.execution);
@@ -89,6 +90,13 @@ inline bool SaveNightlyRun(int night, const std::string& path)
         Notify(p1, 8, "MassEstimated", "Mass taken from the drawing");
     }
 
+    if (started)
+    {
+        // Reports carry no time of their own: the client records when it started.
+        TarvelMetric* start = new TarvelMetric(run.execution);
+        start->SetKey("Started");
+        start->SetValueAndType(32, night == 1 ? "2026.12.21 22:00:00" : "2026.12.28 22:00:00");
+    }
     TarvelMetric* read = new TarvelMetric(run.execution);
     read->SetKey("ObjectsRead");
     read->SetValue(3);
