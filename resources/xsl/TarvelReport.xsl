@@ -54,15 +54,24 @@
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
+  <!-- Keys only where each value names few nodes: libxslt files a node
+       under its key value with a scan of the nodes already there, so a key
+       of a million objects under one class would take hours to build. -->
   <!-- Class objects and class attributes by the "Id" that references hold. -->
   <xsl:key name="class-by-id" match="ClassObject | ClassAttr" use="@Id"/>
-  <xsl:key name="objects-by-class" match="Object | BaseObject" use="string(@class)"/>
-  <xsl:key name="objects-by-type" match="Object | BaseObject" use="string(@type)"/>
-  <xsl:key name="objects-by-operation" match="Object | BaseObject" use="string(@oper)"/>
-  <!-- A known severity name, or "" for any other text. -->
-  <xsl:key name="notifications-by-severity" match="Notification"
-           use="substring(@Sev, 1, 99 * contains('|Trace|Debug|Info|Warning|Error|Fatal|', concat('|', @Sev, '|')))"/>
   <xsl:key name="option-sets-by-execution" match="OptionSet" use="generate-id(ancestor::Execution[1])"/>
+
+  <!-- The rows of the tables, each found in one pass over the document. -->
+  <xsl:variable name="allObjects" select="//*[self::Object or self::BaseObject]"/>
+  <xsl:variable name="allNotifications" select="//Notification"/>
+  <xsl:variable name="sevFatal" select="$allNotifications[@Sev = 'Fatal']"/>
+  <xsl:variable name="sevError" select="$allNotifications[@Sev = 'Error']"/>
+  <xsl:variable name="sevWarning" select="$allNotifications[@Sev = 'Warning']"/>
+  <xsl:variable name="sevInfo" select="$allNotifications[@Sev = 'Info']"/>
+  <xsl:variable name="sevDebug" select="$allNotifications[@Sev = 'Debug']"/>
+  <xsl:variable name="sevTrace" select="$allNotifications[@Sev = 'Trace']"/>
+  <xsl:variable name="sevOther"
+                select="$allNotifications[string(@Sev) = '' or not(contains('|Trace|Debug|Info|Warning|Error|Fatal|', concat('|', @Sev, '|')))]"/>
 
   <!-- The attributes that every object element may carry; any other one is
        an attribute written in the compact form (option bit 1). -->
@@ -74,7 +83,7 @@
   <xsl:variable name="nObjects">
     <xsl:choose>
       <xsl:when test="$counts"><xsl:value-of select="$counts/@objects"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="count(//Object | //BaseObject)"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="count($allObjects)"/></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
   <xsl:variable name="nMappings">
@@ -110,7 +119,7 @@
   <xsl:variable name="nNotifications">
     <xsl:choose>
       <xsl:when test="$counts"><xsl:value-of select="$counts/@notifications"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="count(//Notification)"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="count($allNotifications)"/></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
 
@@ -122,7 +131,7 @@
         <xsl:value-of select="sum($counts/tp:Severity[@name = $severity]/@n)"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:value-of select="count(key('notifications-by-severity', $severity))"/>
+        <xsl:value-of select="count($allNotifications[@Sev = $severity])"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -142,7 +151,7 @@
         <xsl:value-of select="sum($counts/tp:Class[@ref = $class]/@n)"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:value-of select="count(key('objects-by-class', $class))"/>
+        <xsl:value-of select="count($allObjects[string(@class) = $class])"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -264,8 +273,7 @@
         </xsl:for-each>
       </div>
 
-      <xsl:variable name="firstFatal" select="key('notifications-by-severity', 'Fatal')[1]"/>
-      <xsl:variable name="first" select="$firstFatal | key('notifications-by-severity', 'Error')[1][not($firstFatal)]"/>
+      <xsl:variable name="first" select="$sevFatal[1] | $sevError[1][not($sevFatal)]"/>
       <xsl:if test="$first">
         <p class="first-problem sev-{$first/@Sev}">
           <xsl:text>First </xsl:text>
@@ -322,51 +330,39 @@
     </section>
   </xsl:template>
 
-  <!-- Objects counted per type or per operation, the largest first. -->
+  <!-- Objects counted per type (the object types in their fixed order) or
+       per operation (in the order in which the operations first appear; the
+       first twelve, then the others together). Each count is one look-up
+       of a key, so that a report of millions of objects stays quick. -->
   <xsl:template name="breakdown">
     <xsl:param name="what"/>
     <table class="breakdown breakdown-{$what}">
       <tbody>
         <xsl:choose>
-          <xsl:when test="$counts and $what = 'type'">
-            <xsl:for-each select="$counts/tp:Type">
-              <xsl:sort select="@n" data-type="number" order="descending"/>
-              <xsl:call-template name="breakdown-row">
-                <xsl:with-param name="name" select="string(@name)"/>
-                <xsl:with-param name="n" select="number(@n)"/>
-                <xsl:with-param name="empty" select="'Unknown'"/>
-              </xsl:call-template>
-            </xsl:for-each>
+          <xsl:when test="$what = 'type'">
+            <xsl:call-template name="type-rows">
+              <xsl:with-param name="types" select="'|Reference|Port|Connection|Instance|Representation|RepInstance|Entity|Relation|'"/>
+            </xsl:call-template>
           </xsl:when>
           <xsl:when test="$counts">
-            <xsl:for-each select="$counts/tp:Operation">
-              <xsl:sort select="@n" data-type="number" order="descending"/>
+            <xsl:for-each select="$counts/tp:Operation[position() &lt;= 12]">
               <xsl:call-template name="breakdown-row">
                 <xsl:with-param name="name" select="string(@name)"/>
                 <xsl:with-param name="n" select="number(@n)"/>
                 <xsl:with-param name="empty" select="'(none)'"/>
               </xsl:call-template>
             </xsl:for-each>
-          </xsl:when>
-          <xsl:when test="$what = 'type'">
-            <xsl:for-each select="(//Object | //BaseObject)[generate-id() = generate-id(key('objects-by-type', string(@type))[1])]">
-              <xsl:sort select="count(key('objects-by-type', string(@type)))" data-type="number" order="descending"/>
+            <xsl:if test="$counts/tp:Operation[13]">
               <xsl:call-template name="breakdown-row">
-                <xsl:with-param name="name" select="string(@type)"/>
-                <xsl:with-param name="n" select="count(key('objects-by-type', string(@type)))"/>
-                <xsl:with-param name="empty" select="'Unknown'"/>
+                <xsl:with-param name="name" select="'Other operations'"/>
+                <xsl:with-param name="n" select="sum($counts/tp:Operation[position() &gt; 12]/@n)"/>
               </xsl:call-template>
-            </xsl:for-each>
+            </xsl:if>
           </xsl:when>
           <xsl:otherwise>
-            <xsl:for-each select="(//Object | //BaseObject)[generate-id() = generate-id(key('objects-by-operation', string(@oper))[1])]">
-              <xsl:sort select="count(key('objects-by-operation', string(@oper)))" data-type="number" order="descending"/>
-              <xsl:call-template name="breakdown-row">
-                <xsl:with-param name="name" select="string(@oper)"/>
-                <xsl:with-param name="n" select="count(key('objects-by-operation', string(@oper)))"/>
-                <xsl:with-param name="empty" select="'(none)'"/>
-              </xsl:call-template>
-            </xsl:for-each>
+            <xsl:call-template name="operation-rows">
+              <xsl:with-param name="rest" select="$allObjects"/>
+            </xsl:call-template>
           </xsl:otherwise>
         </xsl:choose>
         <xsl:if test="number($nObjects) = 0">
@@ -376,10 +372,67 @@
     </table>
   </xsl:template>
 
+  <!-- One row per object type with objects: objects without a type first,
+       then each name of the list types ("|A|B|"). -->
+  <xsl:template name="type-rows">
+    <xsl:param name="types"/>
+    <xsl:param name="type" select="''"/>
+    <xsl:variable name="n">
+      <xsl:choose>
+        <xsl:when test="$counts"><xsl:value-of select="sum($counts/tp:Type[@name = $type]/@n)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="count($allObjects[string(@type) = $type])"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="number($n) &gt; 0">
+      <xsl:call-template name="breakdown-row">
+        <xsl:with-param name="name" select="$type"/>
+        <xsl:with-param name="n" select="number($n)"/>
+        <xsl:with-param name="empty" select="'Unknown'"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:variable name="next" select="substring-before(substring($types, 2), '|')"/>
+    <xsl:if test="$next != ''">
+      <xsl:call-template name="type-rows">
+        <xsl:with-param name="types" select="substring($types, string-length($next) + 2)"/>
+        <xsl:with-param name="type" select="$next"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The operations of the objects rest, one after the other: the first
+       object's operation, counted, then the objects with other operations. -->
+  <xsl:template name="operation-rows">
+    <xsl:param name="rest"/>
+    <xsl:param name="shown" select="0"/>
+    <xsl:if test="$rest">
+      <xsl:choose>
+        <xsl:when test="$shown &lt; 12">
+          <xsl:variable name="operation" select="string($rest[1]/@oper)"/>
+          <xsl:variable name="others" select="$rest[string(@oper) != $operation]"/>
+          <xsl:call-template name="breakdown-row">
+            <xsl:with-param name="name" select="$operation"/>
+            <xsl:with-param name="n" select="count($rest) - count($others)"/>
+            <xsl:with-param name="empty" select="'(none)'"/>
+          </xsl:call-template>
+          <xsl:call-template name="operation-rows">
+            <xsl:with-param name="rest" select="$others"/>
+            <xsl:with-param name="shown" select="$shown + 1"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="breakdown-row">
+            <xsl:with-param name="name" select="'Other operations'"/>
+            <xsl:with-param name="n" select="count($rest)"/>
+          </xsl:call-template>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
   <xsl:template name="breakdown-row">
     <xsl:param name="name"/>
     <xsl:param name="n"/>
-    <xsl:param name="empty"/>
+    <xsl:param name="empty" select="''"/>
     <tr>
       <th>
         <xsl:choose>
@@ -469,14 +522,11 @@
         </li>
         <li>
           <a href="#objects">Objects</a> <span class="muted"><xsl:value-of select="concat(' ', format-number($nObjects, '#,##0'))"/></span>
-          <xsl:variable name="groups" select="(//Object | //BaseObject)[generate-id() = generate-id(key('objects-by-class', string(@class))[1])]"/>
-          <xsl:if test="$groups">
+          <xsl:if test="number($nObjects) &gt; 0">
             <ol>
-              <xsl:for-each select="$groups">
-                <li>
-                  <a href="#class-{@class}"><xsl:call-template name="class-title"/></a>
-                </li>
-              </xsl:for-each>
+              <xsl:call-template name="class-groups">
+                <xsl:with-param name="part" select="'contents'"/>
+              </xsl:call-template>
             </ol>
           </xsl:if>
         </li>
@@ -486,15 +536,100 @@
     </nav>
   </xsl:template>
 
-  <!-- The name of the class of the object in context. -->
+  <!-- The name of the class that the reference class names. -->
   <xsl:template name="class-title">
+    <xsl:param name="class" select="string(@class)"/>
+    <xsl:variable name="classNode" select="key('class-by-id', $class)"/>
     <xsl:choose>
-      <xsl:when test="string(@class) = ''">Without class</xsl:when>
-      <xsl:when test="key('class-by-id', @class)/@Name">
-        <xsl:value-of select="key('class-by-id', @class)/@Name"/>
+      <xsl:when test="$class = ''">Without class</xsl:when>
+      <xsl:when test="$classNode/@Name"><xsl:value-of select="$classNode/@Name"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:text>Class #</xsl:text><xsl:value-of select="$class"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The groups of objects by class, as entries of the contents (part
+       'contents') or as the tables of the objects section, in the order in
+       which their classes first appear; seen lists the classes done so far
+       ("|14|16|"). At most 200 groups. -->
+  <xsl:template name="class-groups">
+    <xsl:param name="part"/>
+    <xsl:param name="seen" select="'|'"/>
+    <xsl:param name="shown" select="0"/>
+    <xsl:variable name="next" select="$allObjects[not(contains($seen, concat('|', string(@class), '|')))][1]"/>
+    <xsl:if test="$next">
+      <xsl:choose>
+        <xsl:when test="$shown &lt; 200">
+          <xsl:call-template name="class-group">
+            <xsl:with-param name="part" select="$part"/>
+            <xsl:with-param name="class" select="string($next/@class)"/>
+          </xsl:call-template>
+          <xsl:call-template name="class-groups">
+            <xsl:with-param name="part" select="$part"/>
+            <xsl:with-param name="seen" select="concat($seen, string($next/@class), '|')"/>
+            <xsl:with-param name="shown" select="$shown + 1"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$part = 'contents'">
+          <li class="muted">more classes</li>
+        </xsl:when>
+        <xsl:otherwise>
+          <p class="more">The objects of further classes are not listed.</p>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="class-group">
+    <xsl:param name="part"/>
+    <xsl:param name="class"/>
+    <xsl:choose>
+      <xsl:when test="$part = 'contents'">
+        <li>
+          <a href="#class-{$class}">
+            <xsl:call-template name="class-title">
+              <xsl:with-param name="class" select="$class"/>
+            </xsl:call-template>
+          </a>
+        </li>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:text>Class #</xsl:text><xsl:value-of select="@class"/>
+        <xsl:variable name="classNode" select="key('class-by-id', $class)"/>
+        <xsl:variable name="total">
+          <xsl:call-template name="class-total">
+            <xsl:with-param name="class" select="$class"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <div class="block object-group" id="class-{$class}">
+          <h3>
+            <xsl:call-template name="class-title">
+              <xsl:with-param name="class" select="$class"/>
+            </xsl:call-template>
+            <xsl:if test="$classNode/@type">
+              <span class="muted"><xsl:text> </xsl:text><xsl:value-of select="$classNode/@type"/></span>
+            </xsl:if>
+            <span class="muted">
+              <xsl:value-of select="concat(', ', format-number($total, '#,##0'), ' object')"/>
+              <xsl:if test="number($total) != 1">s</xsl:if>
+            </span>
+          </h3>
+          <table class="paged objects" data-kind="Operation">
+            <thead>
+              <tr>
+                <th>Object</th><th>Type</th><th>OID</th><th>Operation</th>
+                <th>Properties</th><th>Attributes</th><th>Links</th>
+              </tr>
+            </thead>
+            <tbody>
+              <xsl:apply-templates mode="row" select="$allObjects[string(@class) = $class][position() &lt;= $limit]"/>
+            </tbody>
+          </table>
+          <xsl:call-template name="more">
+            <xsl:with-param name="total" select="number($total)"/>
+            <xsl:with-param name="what" select="'objects of this class'"/>
+          </xsl:call-template>
+        </div>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -525,12 +660,12 @@
       <h2>Notifications</h2>
       <xsl:choose>
         <xsl:when test="number($nNotifications) &gt; 0">
-          <xsl:variable name="kFatal" select="count(key('notifications-by-severity', 'Fatal'))"/>
-          <xsl:variable name="kError" select="$kFatal + count(key('notifications-by-severity', 'Error'))"/>
-          <xsl:variable name="kWarning" select="$kError + count(key('notifications-by-severity', 'Warning'))"/>
-          <xsl:variable name="kInfo" select="$kWarning + count(key('notifications-by-severity', 'Info'))"/>
-          <xsl:variable name="kDebug" select="$kInfo + count(key('notifications-by-severity', 'Debug'))"/>
-          <xsl:variable name="kTrace" select="$kDebug + count(key('notifications-by-severity', 'Trace'))"/>
+          <xsl:variable name="kFatal" select="count($sevFatal)"/>
+          <xsl:variable name="kError" select="$kFatal + count($sevError)"/>
+          <xsl:variable name="kWarning" select="$kError + count($sevWarning)"/>
+          <xsl:variable name="kInfo" select="$kWarning + count($sevInfo)"/>
+          <xsl:variable name="kDebug" select="$kInfo + count($sevDebug)"/>
+          <xsl:variable name="kTrace" select="$kDebug + count($sevTrace)"/>
           <table class="paged notifications" data-kind="Severity">
             <thead>
               <tr>
@@ -538,13 +673,13 @@
               </tr>
             </thead>
             <tbody>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Fatal')[position() &lt;= $limit]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Error')[position() &lt;= $limit - $kFatal]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Warning')[position() &lt;= $limit - $kError]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Info')[position() &lt;= $limit - $kWarning]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Debug')[position() &lt;= $limit - $kInfo]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', 'Trace')[position() &lt;= $limit - $kDebug]"/>
-              <xsl:apply-templates mode="row" select="key('notifications-by-severity', '')[position() &lt;= $limit - $kTrace]"/>
+              <xsl:apply-templates mode="row" select="$sevFatal[position() &lt;= $limit]"/>
+              <xsl:apply-templates mode="row" select="$sevError[position() &lt;= $limit - $kFatal]"/>
+              <xsl:apply-templates mode="row" select="$sevWarning[position() &lt;= $limit - $kError]"/>
+              <xsl:apply-templates mode="row" select="$sevInfo[position() &lt;= $limit - $kWarning]"/>
+              <xsl:apply-templates mode="row" select="$sevDebug[position() &lt;= $limit - $kInfo]"/>
+              <xsl:apply-templates mode="row" select="$sevTrace[position() &lt;= $limit - $kDebug]"/>
+              <xsl:apply-templates mode="row" select="$sevOther[position() &lt;= $limit - $kTrace]"/>
             </tbody>
           </table>
           <xsl:call-template name="more">
@@ -582,7 +717,9 @@
           <td class="notification-oid oid"><xsl:value-of select="$object/@Oid"/></td>
           <td class="notification-class">
             <xsl:if test="$object/@class">
-              <xsl:for-each select="$object"><xsl:call-template name="class-title"/></xsl:for-each>
+              <xsl:call-template name="class-title">
+                <xsl:with-param name="class" select="string($object/@class)"/>
+              </xsl:call-template>
             </xsl:if>
           </td>
         </xsl:when>
@@ -744,45 +881,11 @@
   <xsl:template name="objects">
     <section id="objects">
       <h2>Objects</h2>
-      <xsl:variable name="groups" select="(//Object | //BaseObject)[generate-id() = generate-id(key('objects-by-class', string(@class))[1])]"/>
       <xsl:choose>
-        <xsl:when test="$groups">
-          <xsl:for-each select="$groups">
-            <xsl:variable name="class" select="string(@class)"/>
-            <xsl:variable name="classNode" select="key('class-by-id', @class)"/>
-            <xsl:variable name="total">
-              <xsl:call-template name="class-total">
-                <xsl:with-param name="class" select="$class"/>
-              </xsl:call-template>
-            </xsl:variable>
-            <div class="block object-group" id="class-{$class}">
-              <h3>
-                <xsl:call-template name="class-title"/>
-                <xsl:if test="$classNode/@type">
-                  <span class="muted"><xsl:text> </xsl:text><xsl:value-of select="$classNode/@type"/></span>
-                </xsl:if>
-                <span class="muted">
-                  <xsl:value-of select="concat(', ', format-number($total, '#,##0'), ' object')"/>
-                  <xsl:if test="number($total) != 1">s</xsl:if>
-                </span>
-              </h3>
-              <table class="paged objects" data-kind="Operation">
-                <thead>
-                  <tr>
-                    <th>Object</th><th>Type</th><th>OID</th><th>Operation</th>
-                    <th>Properties</th><th>Attributes</th><th>Links</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  <xsl:apply-templates mode="row" select="key('objects-by-class', $class)[position() &lt;= $limit]"/>
-                </tbody>
-              </table>
-              <xsl:call-template name="more">
-                <xsl:with-param name="total" select="number($total)"/>
-                <xsl:with-param name="what" select="'objects of this class'"/>
-              </xsl:call-template>
-            </div>
-          </xsl:for-each>
+        <xsl:when test="number($nObjects) &gt; 0">
+          <xsl:call-template name="class-groups">
+            <xsl:with-param name="part" select="'section'"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:otherwise><p class="empty">No object.</p></xsl:otherwise>
       </xsl:choose>
