@@ -432,6 +432,40 @@ TEST_F(ExportTest, SkipsTheReportsItCannotRead)
     }
 }
 
+// Progress goes to a terminal only: the reports done, and the load of a
+// large report.
+TEST_F(ExportTest, ShowsProgressOnATerminalOnly)
+{
+    auto underTerminal = [](const std::vector<std::string>& args) {
+        std::string command = "'" TARVEL_REPORT_TOOL "'";
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        return RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+    };
+    // Over 50 MB: one attribute of a long text.
+    const std::string large = work.File("large.xml");
+    ASSERT_TRUE(WriteWhole(large, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Node Id=\"1\" Name=\"Root\">\n"
+                                  "<Execution Id=\"2\" Name=\"Run\" version=\"0.1\">\n"
+                                  "<Object Id=\"3\" Name=\"Big\" Oid=\"0001\" type=\"Entity\">\n"
+                                  "<Attribute Id=\"4\" Name=\"Blob\" type=\"string\" isSet=\"T\" value=\"" +
+                                      std::string(52u * 1000 * 1000, 'x') +
+                                      "\"/>\n</Object>\n</Execution>\n</Node>\n"));
+
+    ToolResult terminal = underTerminal({"export", nightOne, large, "-o", work.File("t1")});
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("exported 2 of 2 reports"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("reading " + large + " ["), std::string::npos) << terminal.out;
+
+    ToolResult quiet = underTerminal({"export", nightOne, large, "-o", work.File("t2"), "--quiet"});
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+
+    ToolResult pipe = Export({nightOne, large}, work.File("t3"));
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.err, "");
+    EXPECT_EQ(pipe.out, "");
+}
+
 TEST_F(ExportTest, RefusesWhatItCannotDo)
 {
     struct Case
