@@ -199,6 +199,7 @@ TEST(ToolProgram, ErrorsAreOneLineNamingTheFileAndExitTwo)
         {{"summary", foreign}, foreign, "not a report"},
         {{"summary", text}, text, "line 1, column 1"},
         {{"dump", missing}, missing, "No such file"},
+        {{"dump", foreign}, foreign, "not a report"},
         {{"convert", missing, "-o", folder.File("out.xml")}, missing, "No such file"},
         {{"convert", run, "-o", folder.File("out.txt")}, folder.File("out.txt"), "unknown format"},
         {{"convert", run, "-o", folder.File("no/such/dir/out.xml")}, folder.File("no/such/dir/out.xml"),

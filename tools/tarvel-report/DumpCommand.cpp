@@ -35,6 +35,9 @@ void AddDumpCommand(CLI::App& app, int& status)
             TarvelReportService::CloseTarvelModel();
             return;
         }
+        // The root takes the name of the report's root element, so that a
+        // document that is no report leaves it unnamed, as for any load.
+        TarvelReportService::_xTarvelModelRoot->SetName(QelUnicodeString());
         std::string error;
         bool unreadable = false;
         if (!LoadReportInto(TarvelReportService::_xTarvelModelRoot, options->report, error, options->quiet,
