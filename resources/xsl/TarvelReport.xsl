@@ -1220,7 +1220,7 @@ footer.foot { margin: 8px 28px 24px; color: var(--muted); font-size: 12px; }
     this.kind = null;
     if (kindName && list.length > 1) {
       this.kind = el("select", {"aria-label": kindName});
-      this.kind.appendChild(el("option", {"value": "\u0000"}, "Every " + kindName.toLowerCase()));
+      this.kind.appendChild(el("option", {"value": ""}, "Every " + kindName.toLowerCase()));
       list.forEach(function (k) { self.kind.appendChild(el("option", {"value": k}, k === "" ? "(none)" : k)); });
       bar.appendChild(this.kind);
       this.kind.addEventListener("change", function () { self.apply(); });
@@ -1244,11 +1244,12 @@ footer.foot { margin: 8px 28px 24px; color: var(--muted); font-size: 12px; }
   }
   Pager.prototype.apply = function () {
     var q = this.filter.value.trim().toLowerCase();
-    var k = this.kind ? this.kind.value : "\u0000";
+    // The first choice is every value; the others are the rows' values.
+    var k = this.kind && this.kind.selectedIndex > 0 ? this.kind.value : null;
     if (q && !this.texts) this.texts = this.rows.map(function (r) { return r.textContent.toLowerCase(); });
     var texts = this.texts;
     this.shown = this.rows.filter(function (r, i) {
-      if (k !== "\u0000" && r.getAttribute("data-kind") !== k) return false;
+      if (k !== null && r.getAttribute("data-kind") !== k) return false;
       return !q || texts[i].indexOf(q) >= 0;
     });
     this.show(0);
@@ -1271,7 +1272,7 @@ footer.foot { margin: 8px 28px 24px; color: var(--muted); font-size: 12px; }
     var at = this.shown.indexOf(row);
     if (at < 0) {
       this.filter.value = "";
-      if (this.kind) this.kind.value = "\u0000";
+      if (this.kind) this.kind.selectedIndex = 0;
       this.shown = this.rows;
       at = this.rows.indexOf(row);
     }

@@ -446,6 +446,12 @@ bool TrimmedReader::Read(const std::string& path, bool quiet, std::string& error
         error = std::strerror(EISDIR);
         return false;
     }
+    if (fstat(fileno(file), &info) == 0 && info.st_size == 0)
+    {
+        std::fclose(file);
+        error = "not a report: the file is empty";
+        return false;
+    }
 
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
@@ -673,6 +679,11 @@ bool WritePage(const std::string& sheetPath, xmlDocPtr doc, long long maxRows, c
 void RunHtml(const HtmlOptions& options, int& status)
 {
     status = cExitError;
+    if (options.maxRows < 0)
+    {
+        PrintError(options.report, "--max-rows: must be 0 (all rows) or more, not " + std::to_string(options.maxRows));
+        return;
+    }
     const std::string out = options.out.empty() ? DefaultPageName(options.report) : options.out;
     if (out == options.report)
     {
@@ -728,8 +739,7 @@ void AddHtmlCommand(CLI::App& app, int& status)
     command->add_option("REPORT", options->report, "Report file to read (XML or JSON)")->required();
     command->add_option("-o,--output", options->out,
                         "Page to write (default: the report's name with .html; - for standard output)");
-    command->add_option("--max-rows", options->maxRows, "Rows kept per table, 0 for all (default 10000)")
-        ->check(CLI::NonNegativeNumber);
+    command->add_option("--max-rows", options->maxRows, "Rows kept per table, 0 for all (default 10000)");
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() { RunHtml(*options, status); });
 }
