@@ -162,6 +162,13 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
     ToolFolder folder;
     const std::string fixture = folder.File("fixture.xml");
     ASSERT_TRUE(WriteWhole(fixture, TrimmingFixture()));
+    // A report saved from below an execution: a set alone.
+    const std::string setOnly = folder.File("set.xml");
+    ASSERT_TRUE(WriteWhole(setOnly, "<Set Id=\"3\" Name=\"ObjectSet\">\n"
+                                    "<Object Id=\"4\" Name=\"A\" Oid=\"0A\" oper=\"Create\"/>\n"
+                                    "<Object Id=\"5\" Name=\"B\" Oid=\"0B\" oper=\"Create\">\n"
+                                    "<Notification Id=\"6\" Name=\"E1\" Sev=\"Error\" msg=\"Refused\"/>\n"
+                                    "</Object>\n</Set>\n"));
 
     struct Case
     {
@@ -169,7 +176,8 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
         long maxRows; // negative: the default
     };
     const Case cases[] = {{sample.xml, -1}, {sample.xml, 20}, {fixture, 0},  {fixture, 1},
-                          {fixture, 2},     {fixture, 3},     {fixture, 7}, {fixture, -1}};
+                          {fixture, 2},     {fixture, 3},     {fixture, 7}, {fixture, -1},
+                          {setOnly, -1},    {setOnly, 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.report + " --max-rows " + std::to_string(c.maxRows));
@@ -309,6 +317,25 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
     EXPECT_EQ("<Node Id=\"1\"/>", ReadWhole(report));
 }
 
+// Without QelInstallPath and without a sheet installed next to the program
+// (as in the build tree), the tool says where it looked for the sheet.
+TEST(ToolPage, MissingStyleSheetIsAnError)
+{
+    ToolFolder folder;
+    const std::string report = folder.File("r.xml");
+    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\"/>"));
+    const char* given = std::getenv("QelInstallPath");
+    const std::string previous = given ? given : "";
+    setenv("QelInstallPath", folder.Path().c_str(), 1);
+    ToolResult run = RunTool({"html", report, "-o", folder.File("r.html")});
+    if (given)
+        setenv("QelInstallPath", previous.c_str(), 1);
+    else
+        unsetenv("QelInstallPath");
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("style sheet resources/xsl/TarvelReport.xsl is not found")) << run.err;
+}
+
 // ==== In a browser =======================================================
 
 namespace
@@ -398,6 +425,11 @@ TEST(ToolPageBrowser, ScriptPagesAndFiltersTheSampleReport)
     const std::string page = SamplePage(folder, problem);
     ASSERT_TRUE(problem.empty()) << problem;
     const std::string report = ReadWhole(PageSample::Get().xml);
+    // Without the script every row is there and none is hidden.
+    const std::string html = ReadWhole(page);
+    EXPECT_EQ(Occurrences(report, "<Object ") + Occurrences(report, "<Mapping "),
+              Occurrences(html, "<tr id=\"n-[0-9]+\" class=\"object\""));
+    EXPECT_EQ(0, Occurrences(html, " hidden"));
 
     ToolResult run = RunChromium(folder, page, {"--dump-dom"});
     ASSERT_EQ(0, run.status) << ChromiumProblem(run);
@@ -425,6 +457,22 @@ TEST(ToolPageBrowser, ScriptPagesAndFiltersTheSampleReport)
     EXPECT_GE(Occurrences(dom, "<tr id=\"n-[0-9]+\" class=\"object\" data-kind=\"[A-Za-z]*\" hidden"), 140);
     EXPECT_NE(std::string::npos, dom.find("<option value=\"Update\">Update</option>"));
     EXPECT_NE(std::string::npos, dom.find("placeholder=\"Filter rows\""));
+
+    // A link to a row on another page turns to that page: the 150th part.
+    std::smatch part;
+    std::string rest = report;
+    for (int i = 0; i < 150; ++i)
+    {
+        ASSERT_TRUE(std::regex_search(rest, part, std::regex("<Object Id=\"([0-9]+)\" Name=\"Part\"")));
+        if (i < 149)
+            rest = part.suffix();
+    }
+    const std::string id = part[1];
+    ToolResult linked = RunChromium(folder, page + "#n-" + id, {"--dump-dom"});
+    ASSERT_EQ(0, linked.status) << ChromiumProblem(linked);
+    EXPECT_NE(std::string::npos, linked.out.find("Page 2 of 3 \xC2\xB7 rows 101\xE2\x80\x93" "200 of 240"));
+    EXPECT_EQ(1, Occurrences(linked.out, "<tr id=\"n-" + id + "\" class=\"object target\" data-kind=\"[A-Za-z]*\">"))
+        << "the row is shown and marked";
 }
 
 // The page draws from itself alone: Chromium, with the network off, loads
