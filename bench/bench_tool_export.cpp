@@ -7,9 +7,11 @@
 // - BM_ExportManyReports/jobs: 100 reports of 10,000 such objects exported
 //   with --jobs 1 or 4, against loading the 100 one after the other in one
 //   process.
-// Counters: load_s and export_s (wall seconds), time_ratio (export / load),
-// load_peak_MiB, export_peak_MiB, peak_ratio, rows_per_s (rows written by
-// the export per wall second).
+// Each iteration runs the load and the export in turn three times and keeps
+// the best time of each (the machine may be shared). Counters: load_s and
+// export_s (wall seconds), time_ratio (export / load), load_peak_MiB,
+// export_peak_MiB, peak_ratio, rows_per_s (rows written by the export per
+// wall second).
 //
 //   bench_tool_export --benchmark_filter=BM_ExportLargeReport
 //   bench_tool_export --benchmark_filter=BM_ExportManyReports
@@ -182,12 +184,20 @@ void Compare(benchmark::State& state, const std::vector<std::string>& reports, i
     const std::string output = Folder() + "/tables";
     for (auto _ : state)
     {
-        const Run load = Load(reports);
-        const Run exported = Export(reports, output, jobs);
-        if (!load.ok || !exported.ok)
+        Run load, exported;
+        for (int round = 0; round < 3; ++round)
         {
-            state.SkipWithError(load.ok ? "the export failed" : "the load failed");
-            return;
+            const Run loadRound = Load(reports);
+            const Run exportRound = Export(reports, output, jobs);
+            if (!loadRound.ok || !exportRound.ok)
+            {
+                state.SkipWithError(loadRound.ok ? "the export failed" : "the load failed");
+                return;
+            }
+            if (round == 0 || loadRound.seconds < load.seconds)
+                load = loadRound;
+            if (round == 0 || exportRound.seconds < exported.seconds)
+                exported = exportRound;
         }
         state.SetIterationTime(exported.seconds);
         const double rows = Rows(output);

@@ -7,14 +7,18 @@
 #include "ExportRows.h"
 #include "Progress.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,80 +71,162 @@ int StatusOf(int status, ExportOutcome outcome)
 }
 
 // A sanitizer build frees every model, so that its leak check covers the
-// export; other builds leave the model of a child to the end of the child.
+// export; other builds leave a worker's last model to the end of the worker.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool cFreeInChild = true;
+constexpr bool cFreeLastModel = true;
 #else
-constexpr bool cFreeInChild = false;
+constexpr bool cFreeLastModel = false;
 #endif
 
-ExportOutcome ExportOne(const std::string& report, const std::string& directory, bool quiet, bool freeModel)
+ExportOutcome ExportOne(const std::string& report, const std::string& directory, bool quiet,
+                        std::unique_ptr<LoadedReport>& model)
 {
     std::string error;
-    const ExportOutcome outcome = ExportReport(report, directory, quiet, freeModel, error);
+    const ExportOutcome outcome = ExportReport(report, directory, quiet, model, error);
     if (outcome != kExported)
         PrintError(report, error);
     return outcome;
 }
 
-// Exports the reports in up to jobs child processes at a time, one report per
-// child: each loads its report alone, whatever its size, its memory goes
-// back whole when it ends, and a report that brings a child down takes no
-// other report with it.
-int ExportInChildren(const ExportOptions& options, ReportCount& count)
+// What a worker tells the parent about one report: its place in the list
+// and its outcome. Written whole (a pipe takes small writes at once).
+struct Finished
 {
-    // Several children at once would draw their bars over each other.
+    std::uint32_t report;
+    std::uint32_t outcome;
+};
+
+bool ReadWhole(int fd, void* into, std::size_t length)
+{
+    char* at = static_cast<char*>(into);
+    while (length > 0)
+    {
+        const ssize_t got = read(fd, at, length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteWhole(int fd, const void* from, std::size_t length)
+{
+    const char* at = static_cast<const char*>(from);
+    while (length > 0)
+    {
+        const ssize_t put = write(fd, at, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// A worker: takes the place of the next report from the queue until it is
+// empty, exports it and says how it went. The model of a report goes before
+// the next is loaded; the last one goes with the worker.
+[[noreturn]] void Work(const ExportOptions& options, bool quiet, int queue, int done)
+{
+    std::unique_ptr<LoadedReport> model;
+    std::uint32_t index = 0;
+    while (ReadWhole(queue, &index, sizeof index) && index < options.reports.size())
+    {
+        model.reset();
+        const ExportOutcome outcome = ExportOne(options.reports[index], options.directory, quiet, model);
+        std::fflush(stderr);
+        const Finished finished{index, static_cast<std::uint32_t>(outcome)};
+        if (!WriteWhole(done, &finished, sizeof finished))
+            break;
+    }
+    if (cFreeLastModel)
+    {
+        model.reset();
+        std::exit(0);
+    }
+    model.release();
+    _exit(0);
+}
+
+// Exports the reports in jobs worker processes, each taking one report at a
+// time from a queue: a worker holds one model at a time, whatever the size
+// of the report, its memory goes back whole when it ends, and a report that
+// brings a worker down takes no other worker's report with it.
+int ExportInWorkers(const ExportOptions& options, ReportCount& count)
+{
+    // Several workers at once would draw their bars over each other.
     const bool quiet = options.quiet || options.jobs > 1;
-    int status = cExitOk;
-    std::map<pid_t, std::string> running;
-    std::size_t next = 0;
+    // A worker that is gone closes its end of the queue: writing to it must
+    // fail, not end this process.
+    signal(SIGPIPE, SIG_IGN);
+    const std::size_t total = options.reports.size();
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), total);
+    int queue[2], done[2];
+    if (pipe(queue) != 0 || pipe(done) != 0)
+        return -1;
     std::fflush(stdout);
     std::fflush(stderr);
-    while (next < options.reports.size() || !running.empty())
+    std::vector<pid_t> started;
+    for (std::size_t w = 0; w < workers; ++w)
     {
-        while (next < options.reports.size() && running.size() < static_cast<std::size_t>(options.jobs))
+        const pid_t child = fork();
+        if (child == 0)
         {
-            const std::string& report = options.reports[next++];
-            const pid_t child = fork();
-            if (child == 0)
-            {
-                const int outcome = ExportOne(report, options.directory, quiet, cFreeInChild);
-                std::fflush(stderr);
-                if (cFreeInChild)
-                    std::exit(outcome);
-                _exit(outcome);
-            }
-            if (child < 0)
-            {
-                // No process to spare: this one does the work itself.
-                status = StatusOf(status, ExportOne(report, options.directory, quiet, true));
-                count.Done();
-                continue;
-            }
-            running.emplace(child, report);
+            close(queue[1]);
+            close(done[0]);
+            Work(options, quiet, queue[0], done[1]);
         }
-        if (running.empty())
+        if (child > 0)
+            started.push_back(child);
+    }
+    close(queue[0]);
+    close(done[1]);
+    if (started.empty())
+    {
+        close(queue[1]);
+        close(done[0]);
+        return -1;
+    }
+    // The queue is filled from a thread of its own: a long list fills the
+    // pipe before the workers have taken from it.
+    std::thread feeder([&] {
+        for (std::uint32_t i = 0; i < total; ++i)
+            if (!WriteWhole(queue[1], &i, sizeof i))
+                break;
+        close(queue[1]);
+    });
+    int status = cExitOk;
+    std::vector<bool> finished(total, false);
+    Finished message{};
+    while (ReadWhole(done[0], &message, sizeof message))
+    {
+        if (message.report >= total || finished[message.report])
             continue;
-        int childStatus = 0;
-        const pid_t ended = waitpid(-1, &childStatus, 0);
-        if (ended < 0)
-            break;
-        const auto found = running.find(ended);
-        if (found == running.end())
-            continue;
-        if (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) <= kNotWritten)
-            status = StatusOf(status, static_cast<ExportOutcome>(WEXITSTATUS(childStatus)));
-        else
-        {
-            PrintError(found->second, WIFSIGNALED(childStatus)
-                                          ? std::string("the export stopped on signal ") +
-                                                std::to_string(WTERMSIG(childStatus))
-                                          : std::string("the export stopped"));
-            status = StatusOf(status, kNotWritten);
-        }
-        running.erase(found);
+        finished[message.report] = true;
+        status = StatusOf(status, static_cast<ExportOutcome>(std::min<std::uint32_t>(message.outcome, kNotWritten)));
         count.Done();
     }
+    close(done[0]);
+    feeder.join();
+    std::string stopped;
+    for (const pid_t child : started)
+    {
+        int childStatus = 0;
+        if (waitpid(child, &childStatus, 0) == child && WIFSIGNALED(childStatus))
+            stopped = "the export stopped on signal " + std::to_string(WTERMSIG(childStatus));
+    }
+    // A report a worker took with it, or none could take.
+    for (std::size_t i = 0; i < total; ++i)
+        if (!finished[i])
+        {
+            PrintError(options.reports[i], stopped.empty() ? std::string("the export stopped") : stopped);
+            status = StatusOf(status, kNotWritten);
+        }
     return status;
 }
 
@@ -157,7 +243,18 @@ int RunExport(const ExportOptions& options)
         }
     }
     ReportCount count(options.reports.size(), options.quiet);
-    return ExportInChildren(options, count);
+    const int status = ExportInWorkers(options, count);
+    if (status >= 0)
+        return status;
+    // No process to spare: this one does the work itself.
+    int inProcess = cExitOk;
+    for (const std::string& report : options.reports)
+    {
+        std::unique_ptr<LoadedReport> model;
+        inProcess = StatusOf(inProcess, ExportOne(report, options.directory, options.quiet, model));
+        count.Done();
+    }
+    return inProcess;
 }
 } // namespace
 

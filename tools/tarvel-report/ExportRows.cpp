@@ -229,9 +229,10 @@ class ReportExport
 
     bool Finish()
     {
-        // Once a table fails the others are dropped (their temporary files
-        // go with them): a run is put in place whole or not at all, as far
-        // as files renamed one by one allow.
+        // Each table is synced and renamed into place in turn, "runs" last;
+        // once one fails the others are dropped (their temporary files go
+        // with them), so that a reader never finds a run whose rows are
+        // missing.
         bool done = true;
         for (auto& table : _tables)
         {
@@ -413,8 +414,8 @@ ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const
 }
 } // namespace
 
-ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet, bool freeModel,
-                           std::string& error)
+ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet,
+                           std::unique_ptr<LoadedReport>& model, std::string& error)
 {
     // The digest reads the file beside the load, which reads it too.
     std::string runId, digestError;
@@ -428,9 +429,8 @@ ExportOutcome ExportReport(const std::string& report, const std::string& directo
     {
         digested = DigestFile(report, runId, digestError);
     }
-    // Freed by the operating system, all at once, when the process ends
-    // unless asked otherwise: a large model takes a while to free node by node.
-    LoadedReport* loaded = new (std::nothrow) LoadedReport;
+    model.reset(new (std::nothrow) LoadedReport);
+    LoadedReport* loaded = model.get();
     const bool load = loaded != nullptr && loaded->Load(report, error, quiet);
     if (digest.joinable())
         digest.join();
@@ -439,8 +439,6 @@ ExportOutcome ExportReport(const std::string& report, const std::string& directo
         error = digestError;
     else if (loaded == nullptr)
         error = std::strerror(ENOMEM);
-    if (freeModel)
-        delete loaded;
     return outcome;
 }
 } // namespace tarvel_report

@@ -3,6 +3,9 @@
 // docs/export.md; change kExportSchemaVersion with them.
 #pragma once
 
+#include "Common.h"
+
+#include <memory>
 #include <string>
 
 namespace tarvel_report
@@ -24,9 +27,10 @@ enum ExportOutcome
 
 // Exports the report file at report into directory (whose table folders
 // exist); a large report shows its load's progress on a terminal unless
-// quiet. Without freeModel the loaded model is left for the end of the
-// process to free (the caller ends it at once). The cause of a failure, for
-// the error line, in error.
-ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet, bool freeModel,
-                           std::string& error);
+// quiet. The loaded model is handed to model, for the caller to free when
+// it wants (a large model takes a while to free node by node, which a
+// process about to end can leave to the operating system). The cause of a
+// failure, for the error line, in error.
+ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet,
+                           std::unique_ptr<LoadedReport>& model, std::string& error);
 } // namespace tarvel_report

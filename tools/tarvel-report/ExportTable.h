@@ -63,7 +63,7 @@ class ExportTable : public TarvelJsonStream
     int Finish();
 
   private:
-    void _separate()
+    __attribute__((always_inline)) void _separate()
     {
         if (_pending)
             _plain(",", 1);
@@ -71,7 +71,7 @@ class ExportTable : public TarvelJsonStream
     }
     // Rows are made of many short pieces: each is copied without the checks
     // of a string's append.
-    void _plain(const char* bytes, std::size_t length)
+    __attribute__((always_inline)) void _plain(const char* bytes, std::size_t length)
     {
         if (__builtin_expect(_rowLength + length > _row.size(), 0))
             _grow(length);
