@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <thread>
 #include <string_view>
 #include <unordered_set>
@@ -417,7 +418,15 @@ ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const
 ExportOutcome ExportReport(const std::string& report, const std::string& directory, bool quiet,
                            std::unique_ptr<LoadedReport>& model, std::string& error)
 {
-    // The digest reads the file beside the load, which reads it too.
+    // The report is read twice, by the digest and by the load, side by side:
+    // a report replaced in between would give rows under another report's
+    // identifier, so the file must be the same one before and after.
+    struct stat before{};
+    if (stat(report.c_str(), &before) != 0)
+    {
+        error = std::strerror(errno);
+        return kUnreadable;
+    }
     std::string runId, digestError;
     bool digested = false;
     std::thread digest;
@@ -434,6 +443,16 @@ ExportOutcome ExportReport(const std::string& report, const std::string& directo
     const bool load = loaded != nullptr && loaded->Load(report, error, quiet);
     if (digest.joinable())
         digest.join();
+    struct stat after{};
+    const bool same = stat(report.c_str(), &after) == 0 && after.st_ino == before.st_ino &&
+                      after.st_dev == before.st_dev && after.st_size == before.st_size &&
+                      after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    if (load && digested && !same)
+    {
+        error = "the report changed while it was read";
+        return kUnreadable;
+    }
     const ExportOutcome outcome = load && digested ? Write(*loaded, report, runId, directory, error) : kUnreadable;
     if (load && !digested)
         error = digestError;
