@@ -499,6 +499,13 @@ bool TrimmedReader::Read(const std::string& path, bool quiet, std::string& error
         progress.Finish(_problem.empty());
     }
     const bool wellFormed = _parser->wellFormed != 0;
+    // A document type declaration makes the parser start a document of its
+    // own to hold it.
+    if (_parser->myDoc)
+    {
+        xmlFreeDoc(_parser->myDoc);
+        _parser->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(_parser);
     _parser = nullptr;
     std::fclose(file);
