@@ -8,6 +8,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -324,6 +325,13 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
         dry->SetValue(static_cast<unsigned char>(0));
         TarvelMetric* unset = new TarvelMetric(run.execution);
         unset->SetKey("Unset");
+        // JSON has no NaN or infinity: the text stays, the number is null.
+        TarvelMetric* ratio = new TarvelMetric(run.execution);
+        ratio->SetKey("Ratio");
+        ratio->SetValue(std::numeric_limits<double>::quiet_NaN());
+        TarvelMetric* huge = new TarvelMetric(run.execution);
+        huge->SetKey("Huge");
+        huge->SetValue(-std::numeric_limits<double>::infinity());
         ASSERT_EQ(run.root->SaveStreamAsFile(odd.c_str(), cRunReportFilter, QelUnicodeString(), 1), 0);
         run.root->Delete();
     }
@@ -378,6 +386,8 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
               "\"object_oid\":null,\"object_name\":null}]");
     EXPECT_EQ(answers["metrics"],
               R"([{"name":"DryRun","kind":"boolean","value":"F","values":null,"value_number":null,"value_boolean":false},)"
+              R"({"name":"Huge","kind":"float","value":"-inf","values":null,"value_number":null,"value_boolean":null},)"
+              R"({"name":"Ratio","kind":"float","value":"nan","values":null,"value_number":null,"value_boolean":null},)"
               R"({"name":"Sizes","kind":"float","value":"1.5|2.5","values":["1.5","2.5"],"value_number":null,)"
               R"("value_boolean":null},)"
               R"({"name":"Unset","kind":"string","value":null,"values":null,"value_number":null,"value_boolean":null}])");
