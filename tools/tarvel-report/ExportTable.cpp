@@ -1,5 +1,6 @@
 #include "ExportTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,9 @@ namespace tarvel_report
 {
 namespace
 {
+// The longest piece of a row handed to the buffer at once.
+constexpr std::size_t cPiece = 8192;
+
 // True when the JSON string form leaves the bytes as they are: printable
 // ASCII other than the three characters it escapes. Anything else (control
 // characters, non-ASCII, which may be ill-formed in an OID) goes through the
@@ -59,8 +63,30 @@ void ExportTable::EndRow()
     _plain("}\n", 2);
     _pending = false;
     ++_rows;
-    if (_appendUTF8(_row.data(), static_cast<unsigned int>(_rowLength), _rowLength - _continuationBytes) != 0)
-        ++_failures;
+    if (_rowLength <= cPiece)
+    {
+        if (_appendUTF8(_row.data(), static_cast<unsigned int>(_rowLength), _rowLength - _continuationBytes) != 0)
+            ++_failures;
+        return;
+    }
+    // The buffer makes room for four bytes a character: a long row (a long
+    // text) goes in pieces, each ending on a character's boundary, so that
+    // the buffer never grows to several times the row.
+    for (std::size_t start = 0; start < _rowLength;)
+    {
+        std::size_t end = std::min(start + cPiece, _rowLength);
+        while (end < _rowLength && end > start + 1 && (static_cast<unsigned char>(_row[end]) & 0xC0) == 0x80)
+            --end;
+        std::size_t characters = 0;
+        for (std::size_t i = start; i < end; ++i)
+            characters += (static_cast<unsigned char>(_row[i]) & 0xC0) != 0x80;
+        if (_appendUTF8(_row.data() + start, static_cast<unsigned int>(end - start), characters) != 0)
+        {
+            ++_failures;
+            return;
+        }
+        start = end;
+    }
 }
 
 void ExportTable::MemberText(const std::string& name)
