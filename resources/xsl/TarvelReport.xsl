@@ -673,13 +673,27 @@
               </tr>
             </thead>
             <tbody>
-              <xsl:apply-templates mode="row" select="$sevFatal[position() &lt;= $limit]"/>
-              <xsl:apply-templates mode="row" select="$sevError[position() &lt;= $limit - $kFatal]"/>
-              <xsl:apply-templates mode="row" select="$sevWarning[position() &lt;= $limit - $kError]"/>
-              <xsl:apply-templates mode="row" select="$sevInfo[position() &lt;= $limit - $kWarning]"/>
-              <xsl:apply-templates mode="row" select="$sevDebug[position() &lt;= $limit - $kInfo]"/>
-              <xsl:apply-templates mode="row" select="$sevTrace[position() &lt;= $limit - $kDebug]"/>
-              <xsl:apply-templates mode="row" select="$sevOther[position() &lt;= $limit - $kTrace]"/>
+              <xsl:apply-templates mode="row" select="$sevFatal[position() &lt;= $limit]">
+                <xsl:with-param name="severity" select="'Fatal'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevError[position() &lt;= $limit - $kFatal]">
+                <xsl:with-param name="severity" select="'Error'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevWarning[position() &lt;= $limit - $kError]">
+                <xsl:with-param name="severity" select="'Warning'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevInfo[position() &lt;= $limit - $kWarning]">
+                <xsl:with-param name="severity" select="'Info'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevDebug[position() &lt;= $limit - $kInfo]">
+                <xsl:with-param name="severity" select="'Debug'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevTrace[position() &lt;= $limit - $kDebug]">
+                <xsl:with-param name="severity" select="'Trace'"/>
+              </xsl:apply-templates>
+              <xsl:apply-templates mode="row" select="$sevOther[position() &lt;= $limit - $kTrace]">
+                <xsl:with-param name="severity" select="'Unknown'"/>
+              </xsl:apply-templates>
             </tbody>
           </table>
           <xsl:call-template name="more">
@@ -692,13 +706,9 @@
     </section>
   </xsl:template>
 
+  <!-- severity: the notification's severity name, "Unknown" for none. -->
   <xsl:template match="Notification" mode="row">
-    <xsl:variable name="severity">
-      <xsl:choose>
-        <xsl:when test="contains($severities, concat('|', @Sev, '|')) and string(@Sev) != ''"><xsl:value-of select="@Sev"/></xsl:when>
-        <xsl:otherwise>Unknown</xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
+    <xsl:param name="severity"/>
     <!-- A notification lies under its object, or under one of the object's
          attributes; the object is the nearest object-like ancestor. -->
     <xsl:variable name="object" select="ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
