@@ -312,9 +312,15 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
     // A page never replaces its report.
     const std::string report = folder.File("report.html");
     ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\"/>"));
-    ToolResult same = RunTool({"html", report});
-    EXPECT_EQ(2, same.status);
-    EXPECT_EQ("<Node Id=\"1\"/>", ReadWhole(report));
+    for (const std::string& out : {std::string(), report, folder.Path() + "/./report.html"})
+    {
+        std::vector<std::string> args = {"html", report};
+        if (!out.empty())
+            args.insert(args.end(), {"-o", out});
+        ToolResult same = RunTool(args);
+        EXPECT_EQ(2, same.status) << out;
+        EXPECT_EQ("<Node Id=\"1\"/>", ReadWhole(report)) << out;
+    }
 }
 
 // Without QelInstallPath and without a sheet installed next to the program

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -692,7 +693,8 @@ void RunHtml(const HtmlOptions& options, int& status)
         return;
     }
     const std::string out = options.out.empty() ? DefaultPageName(options.report) : options.out;
-    if (out == options.report)
+    std::error_code ignored;
+    if (out == options.report || std::filesystem::equivalent(out, options.report, ignored))
     {
         PrintError(options.report, "the page would replace the report; name another file with -o");
         return;
