@@ -373,15 +373,14 @@ ToolResult RunChromium(const ToolFolder& folder, const std::string& path, const 
 }
 
 // The URLs the browser's log says it loaded: files (each file: URL that a
-// loader started) and network requests, leaving out the browser's own
-// service requests (updates, clock, accounts), which no page makes.
+// loader started) and network requests, leaving out the requests of the
+// browser's own services (updates, clock, accounts, all on Google's hosts);
+// that the page names no such host is checked in its text.
 std::vector<std::string> RequestedUrls(const std::string& log)
 {
     std::vector<std::string> urls;
     const std::regex line("(?:FileURLLoader::Start|NotifyBeforeURLRequest): (\\S+)");
-    const std::regex service("^https?://(clients[0-9]*\\.google\\.com|update\\.googleapis\\.com|"
-                             "accounts\\.google\\.com|[a-z-]+\\.gvt1\\.com|safebrowsing[a-z-]*\\.googleapis\\.com|"
-                             "optimizationguide-pa\\.googleapis\\.com)/");
+    const std::regex service("^https?://([a-z0-9-]+\\.)*(google\\.com|googleapis\\.com|gvt1\\.com|gstatic\\.com)/");
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
     {
         const std::string url = (*it)[1];
@@ -490,6 +489,13 @@ TEST(ToolPageBrowser, RendersWithoutRequestingAnythingElse)
     std::string problem;
     const std::string page = SamplePage(folder, problem);
     ASSERT_TRUE(problem.empty()) << problem;
+
+    // The page's text names nothing to fetch: no address but the SVG
+    // namespace, no source, link, style import or url().
+    const std::string html = ReadWhole(page);
+    EXPECT_EQ(Occurrences(html, "https?://"), Occurrences(html, "xmlns=\"http://www\\.w3\\.org/2000/svg\""));
+    for (const char* pattern : {"\\bsrc=", "<link", "@import", "url\\(", "<iframe", "<object", "<embed"})
+        EXPECT_EQ(0, Occurrences(html, pattern)) << pattern;
 
     const std::string shot = folder.File("page.png");
     ToolResult run = RunChromium(folder, page, {"--window-size=1280,1600", "--screenshot=" + shot});
