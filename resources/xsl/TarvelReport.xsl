@@ -904,7 +904,10 @@
 
   <xsl:template match="Object | BaseObject | Mapping" mode="row">
     <tr id="n-{@Id}" class="object" data-kind="{@oper}">
-      <td class="object-name"><xsl:value-of select="@Name"/></td>
+      <td class="object-name">
+        <xsl:value-of select="@Name"/>
+        <xsl:call-template name="flags"/>
+      </td>
       <td class="object-type"><xsl:value-of select="@type"/></td>
       <td class="object-oid oid"><xsl:value-of select="@Oid"/></td>
       <xsl:if test="self::Mapping">
@@ -947,6 +950,16 @@
         </xsl:otherwise>
       </xsl:choose>
     </tr>
+  </xsl:template>
+
+  <!-- The status flags set on the node in context, as tags. -->
+  <xsl:template name="flags">
+    <xsl:if test="@Deleted = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">deleted</span></xsl:if>
+    <xsl:if test="@isLocked = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">locked</span></xsl:if>
+    <xsl:if test="@Inactive = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">inactive</span></xsl:if>
+    <xsl:if test="@Hidden = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">hidden</span></xsl:if>
+    <xsl:if test="@Sensitive = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">sensitive</span></xsl:if>
+    <xsl:if test="@Private = 'T'"><xsl:text> </xsl:text><span class="tag tag-flag">private</span></xsl:if>
   </xsl:template>
 
   <!-- ==== Mappings ====================================================== -->
@@ -1181,6 +1194,7 @@ tr.sev-Info .sev-tag { background: #d6e8fb; color: #1d5a96; }
        background: #eceff3; color: var(--muted); }
 .tag-locked { background: #37474f; color: #fff; }
 .tag-changed { background: #e3effa; color: #1d5a96; }
+.tag-flag { background: #f3e8ff; color: #5b2a86; margin-left: 4px; }
 tr.locked td.option-name { font-weight: 600; }
 .more { margin: 2px 0 12px; padding: 6px 10px; background: #fff8e1; border-left: 4px solid #f0b400; }
 nav#contents > ol { margin: 0; padding: 0; list-style: none; display: flex; flex-wrap: wrap; gap: 4px 28px; }

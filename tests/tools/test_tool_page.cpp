@@ -165,7 +165,7 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
     // A report saved from below an execution: a set alone.
     const std::string setOnly = folder.File("set.xml");
     ASSERT_TRUE(WriteWhole(setOnly, "<Set Id=\"3\" Name=\"ObjectSet\">\n"
-                                    "<Object Id=\"4\" Name=\"A\" Oid=\"0A\" oper=\"Create\"/>\n"
+                                    "<Object Id=\"4\" Name=\"A\" Deleted=\"T\" Oid=\"0A\" oper=\"Create\"/>\n"
                                     "<Object Id=\"5\" Name=\"B\" Oid=\"0B\" oper=\"Create\">\n"
                                     "<Notification Id=\"6\" Name=\"E1\" Sev=\"Error\" msg=\"Refused\"/>\n"
                                     "</Object>\n</Set>\n"));
@@ -194,6 +194,11 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
         const std::string html = ReadWhole(page);
         ASSERT_FALSE(html.empty());
         EXPECT_TRUE(html == expected) << "the pages differ";
+        if (c.report == setOnly)
+        {
+            EXPECT_NE(std::string::npos, html.find("<p class=\"empty\">No execution.</p>"));
+            EXPECT_NE(std::string::npos, html.find("A <span class=\"tag tag-flag\">deleted</span>"));
+        }
     }
 }
 
