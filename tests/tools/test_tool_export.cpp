@@ -418,15 +418,16 @@ TEST_F(ExportTest, SkipsTheReportsItCannotRead)
     {
         SCOPED_TRACE(jobs);
         const std::string tables = work.File(std::string("tables") + jobs);
-        ToolResult result = Export({nightOne, truncated, missing, notReport, nightTwo}, tables, {"--jobs", jobs});
+        ToolResult result =
+            Export({nightOne, truncated, missing, work.Path(), notReport, nightTwo}, tables, {"--jobs", jobs});
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, "");
         std::istringstream lines(result.err);
         std::vector<std::string> errors;
         for (std::string line; std::getline(lines, line);)
             errors.push_back(line);
-        ASSERT_EQ(errors.size(), 3u) << result.err;
-        for (const std::string& bad : {truncated, missing, notReport})
+        ASSERT_EQ(errors.size(), 4u) << result.err;
+        for (const std::string& bad : {truncated, missing, work.Path(), notReport})
             EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                                     [&](const std::string& line) {
                                         return line.rfind("tarvel-report: " + bad + ": ", 0) == 0;

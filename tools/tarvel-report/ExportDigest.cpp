@@ -132,7 +132,7 @@ bool DigestFile(const std::string& path, std::string& hex, std::string& error)
         error = std::strerror(errno ? errno : ENOENT);
         return false;
     }
-    constexpr std::size_t cChunk = 1 << 20;
+    constexpr std::size_t cChunk = 256 * 1024;
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[cChunk]);
     if (!buffer)
     {
