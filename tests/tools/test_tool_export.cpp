@@ -263,6 +263,23 @@ TEST_F(ExportTest, TheDocumentedQueriesAnswer)
               R"({"engine":"CopyEngine","report":"night2.xml","execution":"Nightly","status":"Succeeded"}])");
 }
 
+// The identifier of a report is the MurmurHash3 (x64, 128 bits) digest of
+// its bytes on every machine and in every version of the tool: exports made
+// apart, and again later, must agree.
+TEST_F(ExportTest, TheRunIdOfAReportNeverChanges)
+{
+    const std::string fixed = work.File("fixed.xml");
+    ASSERT_TRUE(WriteWhole(fixed, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Node Id=\"1\" Name=\"Root\">\n"
+                                  "<Execution Id=\"2\" Name=\"Fixed\" version=\"0.1\" status=\"Succeeded\"/>\n"
+                                  "</Node>\n"));
+    const std::string tables = work.File("tables");
+    ToolResult result = Export({fixed}, tables);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadWhole(tables + "/runs/92081143e2d6863ff04b8e456c6738dc.ndjson"),
+              "{\"run_id\":\"92081143e2d6863ff04b8e456c6738dc\",\"schema_version\":1,\"report\":\"fixed.xml\","
+              "\"execution\":\"Fixed\",\"version\":\"0.1\",\"status\":\"Succeeded\"}\n");
+}
+
 TEST_F(ExportTest, WritesOneFilePerTableAndReportWithLineFeedsOnly)
 {
     const std::string tables = work.File("tables");
