@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -345,6 +346,42 @@ TEST(ToolPage, MissingStyleSheetIsAnError)
         unsetenv("QelInstallPath");
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.err.find("style sheet resources/xsl/TarvelReport.xsl is not found")) << run.err;
+}
+
+// Reading a report of more than 50 MB shows a bar on a terminal only.
+TEST(ToolPage, ProgressOfALargeReportGoesToATerminalOnly)
+{
+    ToolFolder folder;
+    const std::string big = folder.File("big.xml");
+    // 400,000 objects of 150 bytes: 60 MB, of which the page keeps 10 rows.
+    std::string text = "<Node Id=\"1\" Name=\"Root\">\n";
+    text.reserve(61u * 1000 * 1000);
+    const std::string line = "<Object Id=\"2\" Name=\"Part\" Oid=\"0001\" oper=\"Create\">"
+                             "<Attribute Id=\"3\" Name=\"Mass\" type=\"float\" isSet=\"T\" value=\"0.25\"/>"
+                             "</Object>\n";
+    long objects = 0;
+    for (; text.size() < 60u * 1000 * 1000; ++objects)
+        text += line;
+    text += "</Node>\n";
+    ASSERT_TRUE(WriteWhole(big, text));
+    const std::string size = std::to_string(text.size() / 100000 / 10) + "." + std::to_string(text.size() / 100000 % 10);
+    const std::string page = folder.File("big.html");
+    const std::string command = "'" TARVEL_REPORT_TOOL "' html '" + big + "' -o '" + page + "' --max-rows 10";
+    ToolResult terminal = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+    ASSERT_EQ(0, terminal.status) << terminal.out << terminal.err;
+    EXPECT_NE(std::string::npos, terminal.out.find("reading " + big + " [")) << terminal.out;
+    EXPECT_NE(std::string::npos, terminal.out.find("] " + size + " MB of " + size + " MB 100% ")) << terminal.out;
+
+    ToolResult quiet = RunProgram("/usr/bin/script", {"-qec", command + " --quiet", "/dev/null"});
+    ASSERT_EQ(0, quiet.status) << quiet.out;
+    EXPECT_EQ(std::string::npos, quiet.out.find("reading ")) << quiet.out;
+
+    ToolResult piped = RunTool({"html", big, "-o", page, "--max-rows", "10"});
+    ASSERT_EQ(0, piped.status) << piped.err;
+    EXPECT_EQ("", piped.err);
+    char count[32];
+    std::snprintf(count, sizeof count, "%ld,%03ld", objects / 1000, objects % 1000);
+    EXPECT_EQ(count, TextOfId(ReadWhole(page), "count-objects"));
 }
 
 // ==== In a browser =======================================================
