@@ -31,20 +31,26 @@ std::string PathKey(const std::vector<std::string>& names)
     return key;
 }
 
-// Makes key unique in index (a second entry of a key gets "#2", and so on,
-// in walk order) and enters it with position.
-void Enter(std::unordered_map<std::string, std::size_t>& index, std::string& key, std::size_t position)
+// Enters the entries by their keys, once they are all taken (the keys do not
+// move any more); a second entry of a key gets the key and rank 2, and so on,
+// in walk order.
+template <class Entry>
+void Index(std::vector<Entry>& entries, std::unordered_map<std::string_view, std::size_t>& index)
 {
-    if (index.emplace(key, position).second)
-        return;
-    for (int ordinal = 2;; ++ordinal)
+    index.reserve(entries.size());
+    for (std::size_t position = 0; position < entries.size(); ++position)
     {
-        std::string numbered = key + cOrdinal + std::to_string(ordinal);
-        if (index.emplace(numbered, position).second)
+        std::string& key = entries[position].key;
+        if (index.emplace(key, position).second)
+            continue;
+        const std::string plain = key;
+        for (int ordinal = 2;; ++ordinal)
         {
-            key = numbered;
-            return;
+            key = plain + cOrdinal + std::to_string(ordinal);
+            if (index.find(key) == index.end())
+                break;
         }
+        index.emplace(key, position);
     }
 }
 
@@ -107,15 +113,6 @@ std::string Join(const std::vector<std::string>& texts, const char* separator)
 
 void DiffState::Take(TarvelBasicNode* root)
 {
-    // Executions are matched by name, unless each report has one: then they
-    // are the same run whatever their names.
-    int executions = 0;
-    {
-        ReportWalk count(root);
-        while (TarvelBasicNode* node = count.Next())
-            if (AsExecution(node) != nullptr)
-                ++executions;
-    }
     ReportWalk walk(root);
     // The entry of each ancestor that is an object (npos for the others),
     // for the notifications below it.
@@ -129,7 +126,6 @@ void DiffState::Take(TarvelBasicNode* root)
         {
             objects.push_back(TakeObject(walk, *object));
             entry = objects.size() - 1;
-            Enter(objectIndex, objects.back().key, entry);
         }
         else if (const TarvelNotification* notification = AsNotification(node))
         {
@@ -146,13 +142,11 @@ void DiffState::Take(TarvelBasicNode* root)
                 if (*it != npos)
                 {
                     const DiffObject& object = objects[*it];
-                    taken.objectKey = object.key;
+                    taken.object = *it;
                     taken.objectOid = object.oid;
                     taken.objectName = object.name;
                     break;
                 }
-            taken.key = taken.severity + cPart + taken.code + cPart + taken.message + cPart +
-                        (taken.objectKey.empty() ? cPathMark + PathKey(taken.owner) : taken.objectKey);
             notifications.push_back(std::move(taken));
         }
         else if (const TarvelMetric* metric = AsMetric(node))
@@ -167,7 +161,6 @@ void DiffState::Take(TarvelBasicNode* root)
             taken.value = metric->GetValue().UTF8();
             taken.key = PathKey(taken.owner) + taken.name;
             metrics.push_back(std::move(taken));
-            Enter(metricIndex, metrics.back().key, metrics.size() - 1);
         }
         else if (const TarvelExecution* execution = AsExecution(node))
         {
@@ -176,9 +169,8 @@ void DiffState::Take(TarvelBasicNode* root)
             taken.name = execution->GetName().UTF8();
             taken.status = StatusName(execution->GetStatus());
             taken.version = execution->GetVersion().UTF8();
-            taken.key = taken.what + cPart + (executions == 1 ? std::string() : taken.name);
+            taken.key = taken.what + cPart + taken.name;
             statuses.push_back(std::move(taken));
-            Enter(statusIndex, statuses.back().key, statuses.size() - 1);
         }
         else if (const TarvelEngine* engine = AsEngine(node))
         {
@@ -188,11 +180,31 @@ void DiffState::Take(TarvelBasicNode* root)
             taken.status = StatusName(engine->GetStatus());
             taken.key = taken.what + cPart + PathKey(PlaceOf(walk)) + taken.name;
             statuses.push_back(std::move(taken));
-            Enter(statusIndex, statuses.back().key, statuses.size() - 1);
         }
         else if (AsAttribute(node) != nullptr)
             walk.SkipChildren();
         objectAt.push_back(entry);
+    }
+    // Executions are matched by name, unless each report has one: then they
+    // are the same run whatever their names.
+    DiffStatus* only = nullptr;
+    int executions = 0;
+    for (DiffStatus& status : statuses)
+        if (status.what == "execution" && ++executions == 1)
+            only = &status;
+    if (executions == 1)
+        only->key = only->what + cPart;
+    Index(objects, objectIndex);
+    Index(metrics, metricIndex);
+    Index(statuses, statusIndex);
+    // A notification is known by what it says and the object it concerns
+    // (by the object's final key), or its place when it concerns none.
+    for (DiffNotification& n : notifications)
+    {
+        if (n.object < objects.size())
+            n.objectKey = objects[n.object].key;
+        n.key = n.severity + cPart + n.code + cPart + n.message + cPart +
+                (n.objectKey.empty() ? cPathMark + PathKey(n.owner) : n.objectKey);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <TarvelModel/TarvelModel.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,7 +41,9 @@ struct DiffNotification
     std::string severity;   // empty for a code without a name
     std::string code;
     std::string message;
-    // The object it concerns (its key, OID and name), empty when none.
+    // The object it concerns (its place in the report's objects, its key,
+    // OID and name), none when it is not under an object.
+    std::size_t object = static_cast<std::size_t>(-1);
     std::string objectKey;
     std::string objectOid;
     std::string objectName;
@@ -80,10 +83,10 @@ class DiffState
     std::vector<DiffMetric> metrics;
     std::vector<DiffStatus> statuses;
 
-    // Entries by key, built by Take.
-    std::unordered_map<std::string, std::size_t> objectIndex;
-    std::unordered_map<std::string, std::size_t> metricIndex;
-    std::unordered_map<std::string, std::size_t> statusIndex;
+    // Entries by key (the keys of the entries above), built by Take.
+    std::unordered_map<std::string_view, std::size_t> objectIndex;
+    std::unordered_map<std::string_view, std::size_t> metricIndex;
+    std::unordered_map<std::string_view, std::size_t> statusIndex;
 };
 
 // A change of one field of a matched object.
