@@ -328,6 +328,16 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
         several->SetName("Sizes");
         several->SetValue(-1, 1);
         several->SetValue(-1, 2);
+        // Many attributes, names given again past the first sixteen.
+        TarvelObject* many = new TarvelObject(run.objects);
+        many->SetName("Many");
+        for (int i = 0; i < 20; ++i)
+        {
+            TarvelAttribute* attribute = new TarvelAttribute(many);
+            const int number = i < 18 ? i : i - 15;   // A3 and A4 again at the end
+            attribute->SetName(QelUnicodeString(("A" + std::to_string(number)).c_str()));
+            attribute->SetValue(QelUnicodeString(i < 18 ? "first" : "again"));
+        }
         TarvelObject* broken = new TarvelObject(run.objects);
         broken->SetName("Broken");
         broken->SetOid(QelString("\xff\xfe" "A\x01"), 1);
@@ -375,7 +385,7 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
                     "attribute_booleans as booleans from read_ndjson('" + tables + "/objects/*.ndjson', "
                     "columns = {oid: 'VARCHAR', name: 'VARCHAR', class: 'VARCHAR', operation: 'VARCHAR', "
                     "properties: 'VARCHAR[]', attributes: 'JSON', attribute_numbers: 'JSON', "
-                    "attribute_booleans: 'JSON'}) order by name"},
+                    "attribute_booleans: 'JSON'}) where name <> 'Many' order by name"},
         {"notifications", "select severity, code, message, object_oid, object_name from notifications "
                           "order by severity"},
         {"metrics", "select name, kind, value, values, value_number, value_boolean from metrics order by name"},
@@ -383,6 +393,20 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
     std::string error;
     std::map<std::string, std::string> answers = DuckDB::Query(work, tables, queries, error);
     ASSERT_TRUE(error.empty()) << error;
+    // Each name once, with the first value.
+    std::string manyRow;
+    for (const auto& file : TableFiles(tables))
+        if (file.first.rfind("objects/", 0) == 0)
+            for (const std::string& line : Lines(tables + "/" + file.first))
+                if (line.find("\"name\":\"Many\"") != std::string::npos)
+                    manyRow = line;
+    for (int i = 0; i < 18; ++i)
+    {
+        const std::string member = "\"A" + std::to_string(i) + "\":";
+        EXPECT_NE(manyRow.find(member + "\"first\""), std::string::npos) << member << manyRow;
+        EXPECT_EQ(manyRow.find(member), manyRow.rfind(member)) << member << manyRow;
+    }
+    EXPECT_EQ(manyRow.find("again"), std::string::npos) << manyRow;
     // The empty report is a run without an execution, and has its tables.
     EXPECT_EQ(answers["runs"], R"([{"report":"empty.xml","execution":null,"version":null,"status":null},)"
                                R"({"report":"odd.xml","execution":"Odd \"run\"","version":"0.1","status":"Warning"}])");
