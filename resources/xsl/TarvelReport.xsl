@@ -273,26 +273,18 @@
         </xsl:for-each>
       </div>
 
-      <xsl:variable name="first" select="$sevFatal[1] | $sevError[1][not($sevFatal)]"/>
-      <xsl:if test="$first">
-        <p class="first-problem sev-{$first/@Sev}">
-          <xsl:text>First </xsl:text>
-          <xsl:value-of select="translate($first/@Sev, $upper, $lower)"/>
-          <xsl:text>: </xsl:text>
-          <a href="#n-{$first/@Id}"><xsl:value-of select="$first/@Name"/></a>
-          <xsl:if test="$first/@msg">
-            <xsl:text>, </xsl:text><xsl:value-of select="$first/@msg"/>
-          </xsl:if>
-          <xsl:variable name="object" select="$first/ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
-          <xsl:if test="$object">
-            <xsl:text> (</xsl:text>
-            <xsl:value-of select="$object/@Name"/>
-            <xsl:if test="$object/@Oid">
-              <xsl:text>, OID </xsl:text><span class="oid"><xsl:value-of select="$object/@Oid"/></span>
-            </xsl:if>
-            <xsl:text>)</xsl:text>
-          </xsl:if>
-        </p>
+      <!-- The worst problems: up to three fatal notifications, then errors.
+           No more than max-rows of them, so that a trimmed report, which
+           keeps max-rows notifications of each severity, lists the same. -->
+      <xsl:variable name="worst" select="(3 &gt; $limit) * $limit + not(3 &gt; $limit) * 3"/>
+      <xsl:if test="$sevFatal or $sevError">
+        <div class="problems">
+          <h3>Worst problems</h3>
+          <ul>
+            <xsl:apply-templates mode="problem" select="$sevFatal[position() &lt;= $worst]"/>
+            <xsl:apply-templates mode="problem" select="$sevError[position() &lt;= $worst - count($sevFatal)]"/>
+          </ul>
+        </div>
       </xsl:if>
 
       <div class="panels">
@@ -328,6 +320,33 @@
         </div>
       </div>
     </section>
+  </xsl:template>
+
+  <!-- One of the worst problems: the notification, linked to its row, and
+       the object it concerns, linked to the object's row. -->
+  <xsl:template match="Notification" mode="problem">
+    <xsl:variable name="object" select="ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
+    <li class="problem sev-{@Sev}">
+      <span class="sev-tag"><xsl:value-of select="@Sev"/></span>
+      <xsl:text> </xsl:text>
+      <a href="#n-{@Id}"><xsl:value-of select="@Name"/></a>
+      <xsl:if test="@msg">
+        <xsl:text>: </xsl:text><xsl:value-of select="@msg"/>
+      </xsl:if>
+      <xsl:choose>
+        <xsl:when test="$object">
+          <xsl:text> · </xsl:text>
+          <a href="#n-{$object/@Id}"><xsl:value-of select="$object/@Name"/></a>
+          <xsl:if test="$object/@Oid">
+            <xsl:text> OID </xsl:text><span class="oid"><xsl:value-of select="$object/@Oid"/></span>
+          </xsl:if>
+        </xsl:when>
+        <xsl:when test="../@Name">
+          <xsl:text> · </xsl:text>
+          <span class="muted"><xsl:value-of select="concat(local-name(..), ' ', ../@Name)"/></span>
+        </xsl:when>
+      </xsl:choose>
+    </li>
   </xsl:template>
 
   <!-- Objects counted per type (the object types in their fixed order) or
@@ -1174,14 +1193,18 @@ tr:target, tr.target { outline: 2px solid #f0b400; background: #fff8d8 !importan
 .card-metrics { display: grid; grid-template-columns: auto auto; gap: 0 12px; margin: 8px 0 0; font-size: 13px; }
 .card-metrics dt { color: var(--muted); }
 .card-metrics dd { margin: 0; font-weight: 600; }
-.first-problem { margin: 12px 0 0; padding: 6px 12px; border-radius: 6px; }
+.problems { margin: 12px 0 0; padding: 6px 14px; border-radius: 6px; background: #fdf0f0; border-left: 4px solid #d12a2a; }
+.problems h3 { margin: 2px 0 4px; font-size: 13px; color: #a50e0e; }
+.problems ul { margin: 0; padding: 0; list-style: none; }
+.problems li { margin: 3px 0; }
+li.sev-Fatal .sev-tag { background: #7a0010; color: #fff; }
+li.sev-Error .sev-tag { background: #d12a2a; color: #fff; }
 .panels { display: flex; flex-wrap: wrap; gap: 12px 28px; margin-top: 8px; }
 .panel h3 { font-size: 13px; color: var(--muted); margin: 8px 0 4px; }
 table.counts th, table.breakdown th { background: none; font-weight: normal; }
 table.breakdown td.bar-cell { width: 90px; border-left: none; }
 .bar { display: block; height: 10px; min-width: 2px; background: #6f9fcc; border-radius: 2px; }
 svg.chart { display: block; }
-p.sev-Fatal, p.sev-Error { background: #fde6e6; border-left: 4px solid #d12a2a; }
 table.notifications tbody tr.sev-Fatal { background: #fbd5d8; }
 table.notifications tbody tr.sev-Error { background: #fdeaea; }
 .sev-tag { display: inline-block; min-width: 64px; padding: 0 6px; border-radius: 4px; font-weight: 600;

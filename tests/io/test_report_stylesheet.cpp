@@ -90,7 +90,8 @@ TEST(ReportStyleSheet, XsltprocMakesAPageOfTheReport)
         "<td class=\"count\" id=\"count-notifications\">4</td>",
         "<td class=\"notification-message\">Part refused</td>",
         "<td class=\"notification-message\">Set &amp; done</td>",
-        "<p class=\"first-problem sev-Error\">First error: ",
+        // The worst problems first, with the object they concern.
+        "<li class=\"problem sev-Error\">\n<span class=\"sev-tag\">Error</span> <a href=\"#n-",
         "<td class=\"metric-name\">Duration</td>",
         // A metric without national-language label is labelled by its name.
         "<td class=\"metric-label\">Duration</td>",
