@@ -167,8 +167,14 @@ int ExportInWorkers(const ExportOptions& options, ReportCount& count)
     const std::size_t total = options.reports.size();
     const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), total);
     int queue[2], done[2];
-    if (pipe(queue) != 0 || pipe(done) != 0)
+    if (pipe(queue) != 0)
         return -1;
+    if (pipe(done) != 0)
+    {
+        close(queue[0]);
+        close(queue[1]);
+        return -1;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<pid_t> started;
@@ -194,12 +200,23 @@ int ExportInWorkers(const ExportOptions& options, ReportCount& count)
     }
     // The queue is filled from a thread of its own: a long list fills the
     // pipe before the workers have taken from it.
-    std::thread feeder([&] {
+    auto feed = [&] {
         for (std::uint32_t i = 0; i < total; ++i)
             if (!WriteWhole(queue[1], &i, sizeof i))
                 break;
         close(queue[1]);
-    });
+    };
+    std::thread feeder;
+    try
+    {
+        feeder = std::thread(feed);
+    }
+    catch (const std::exception&)
+    {
+        // Without a thread the pipe holds some thousands of places: enough
+        // but for very long lists.
+        feed();
+    }
     int status = cExitOk;
     std::vector<bool> finished(total, false);
     Finished message{};
@@ -212,7 +229,8 @@ int ExportInWorkers(const ExportOptions& options, ReportCount& count)
         count.Done();
     }
     close(done[0]);
-    feeder.join();
+    if (feeder.joinable())
+        feeder.join();
     std::string stopped;
     for (const pid_t child : started)
     {
