@@ -6,7 +6,8 @@
   - a summary first: the status of every execution and engine in colour and
     in words, their metrics (durations among them), the counts of objects per
     type and per operation, of mappings, classes, attributes, metrics and
-    data sources, and the notifications per severity as a small inline chart;
+    data sources, the notifications per severity as a small inline chart,
+    and the worst problems, linked to where they are;
   - a table of contents;
   - the notifications, most severe first, each with the object it concerns
     (name, OID and a link to the object's row) and its message;
@@ -50,7 +51,6 @@
   <!-- The counts of the whole report, when the tool trimmed it. -->
   <xsl:variable name="counts" select="/*/tp:Counts[1]"/>
 
-  <xsl:variable name="severities" select="'|Trace|Debug|Info|Warning|Error|Fatal|'"/>
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
@@ -351,8 +351,9 @@
 
   <!-- Objects counted per type (the object types in their fixed order) or
        per operation (in the order in which the operations first appear; the
-       first twelve, then the others together). Each count is one look-up
-       of a key, so that a report of millions of objects stays quick. -->
+       first twelve, then the others together). Each count is one pass
+       over the objects, so that a report of millions of objects stays
+       quick. -->
   <xsl:template name="breakdown">
     <xsl:param name="what"/>
     <table class="breakdown breakdown-{$what}">
