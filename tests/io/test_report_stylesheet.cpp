@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <string>
 
 namespace
@@ -65,27 +67,34 @@ TEST(ReportStyleSheet, XsltprocMakesAPageOfTheReport)
         "<title>Transfer report: Import</title>",
         "<td class=\"execution-name\">Import</td>",
         "<td class=\"execution-version\">0.1</td>",
-        "<td class=\"status-Succeeded\">Succeeded</td>",
+        "<td class=\"execution-status status-Succeeded\">Succeeded</td>",
+        // The status in colour and in words, first thing on the page.
+        "<p class=\"overall\">Run <span class=\"badge status-Succeeded\">Succeeded</span></p>",
         "General",
         "<td class=\"option-name\">TransferMode</td>",
         "<td class=\"option-value\">incremental</td>",
         "<td class=\"option-default\">complete</td>",
+        "<span class=\"tag tag-changed\">changed</span>",
         "<td class=\"object-name\">Part</td>",
         "<td class=\"object-type\">Reference</td>",
-        "<td class=\"object-oid\">00AB</td>",
-        // The class is resolved from its reference.
-        "<td class=\"object-class\">Part</td>",
+        "<td class=\"object-oid oid\">00AB</td>",
+        // Objects grouped by their class, whose name is resolved from the
+        // reference; the notifications name the object they concern.
+        "<h3>Part<span class=\"muted\"> Reference</span>",
+        "<td class=\"notification-class\">Part</td>",
+        "<td class=\"notification-oid oid\">00AB</td>",
         "<td class=\"object-properties\">Publish</td>",
         "<span class=\"attribute-name\">Weight</span>",
         "<span class=\"attribute-value\">2.5</span>",
-        // Severities by colour, counted.
-        "<tr class=\"sev-Error\">\n<td>Error</td>\n<td class=\"severity-count\">2</td>",
-        "<tr class=\"sev-Warning\">\n<td>Warning</td>\n<td class=\"severity-count\">1</td>",
-        "<tr class=\"sev-Info\">\n<td>Info</td>\n<td class=\"severity-count\">1</td>",
+        "<td class=\"count\" id=\"count-objects\">1</td>",
+        "<td class=\"count\" id=\"count-notifications\">4</td>",
         "<td class=\"notification-message\">Part refused</td>",
         "<td class=\"notification-message\">Set &amp; done</td>",
-        ".sev-Error {",
+        // The worst problems first, with the object they concern.
+        "<li class=\"problem sev-Error\">\n<span class=\"sev-tag\">Error</span> <a href=\"#n-",
         "<td class=\"metric-name\">Duration</td>",
+        // A metric without national-language label is labelled by its name.
+        "<td class=\"metric-label\">Duration</td>",
         "<td class=\"metric-value\">12, 15</td>",
         "DefaultDataSource (Rendal)",
         "<td class=\"class-name\">Part</td>",
@@ -107,4 +116,20 @@ TEST(ReportStyleSheet, XsltprocMakesAPageOfTheReport)
     }
     for (const char* text : expected)
         EXPECT_NE(std::string::npos, flat.find(text)) << text << "\n" << flat;
+
+    // The chart counts the notifications per severity.
+    const std::pair<const char*, const char*> severities[] = {
+        {"Fatal", "0"}, {"Error", "2"}, {"Warning", "1"}, {"Info", "1"}, {"Debug", "0"}, {"Trace", "0"}};
+    for (const auto& severity : severities)
+    {
+        const std::size_t bar = flat.find(std::string("data-severity=\"") + severity.first + "\"");
+        ASSERT_NE(std::string::npos, bar) << severity.first;
+        const std::size_t count = flat.find("class=\"severity-count\">", bar);
+        ASSERT_NE(std::string::npos, count) << severity.first;
+        const std::size_t at = count + std::strlen("class=\"severity-count\">");
+        EXPECT_EQ(severity.second, flat.substr(at, flat.find('<', at) - at)) << severity.first;
+    }
+    // The notifications come most severe first.
+    EXPECT_LT(flat.find("Part refused"), flat.find("Weight rounded"));
+    EXPECT_LT(flat.find("Weight rounded"), flat.find("Set &amp; done"));
 }

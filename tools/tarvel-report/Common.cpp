@@ -1,15 +1,191 @@
 #include "Common.h"
 
+#include "Progress.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel_report
 {
+namespace
+{
+// Keeps the first problem the reader reports.
+class ProblemCollector : public QelISAXErrorHandler
+{
+  public:
+    int Warning(const QelSAXParseError&) override { return 0; }
+    int Error(const QelSAXParseError& error) override { return _keep(error); }
+    int FatalError(const QelSAXParseError& error) override { return _keep(error); }
+
+    bool found = false;
+    std::string problem;
+
+  protected:
+    ~ProblemCollector() override = default;
+
+  private:
+    int _keep(const QelSAXParseError& error)
+    {
+        if (!found)
+        {
+            found = true;
+            problem = "line " + std::to_string(error.Line) + ", column " + std::to_string(error.Column) + ": " +
+                      (error.Message ? error.Message : "not well-formed");
+        }
+        return -1;
+    }
+};
+
+// A stream over a file that knows the line and column of the next byte.
+class PositionStream
+{
+  public:
+    typedef char Ch;
+    explicit PositionStream(rapidjson::FileReadStream& in) : _in(in) {}
+    Ch Peek() const { return _in.Peek(); }
+    Ch Take()
+    {
+        const Ch c = _in.Take();
+        if (c == '\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) // one column per character
+            ++column;
+        return c;
+    }
+    size_t Tell() const { return _in.Tell(); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+    long line = 1;
+    long column = 1;
+
+  private:
+    rapidjson::FileReadStream& _in;
+};
+
+// Checks that the JSON text at path is well-formed (a read without a
+// document). False with problem "line L, column C: message" when it is not.
+bool CheckJsonDocument(const std::string& path, std::string& problem)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+    {
+        problem = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    rapidjson::FileReadStream in(file, buffer, sizeof buffer);
+    PositionStream positioned(in);
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse(positioned, ignore);
+    std::fclose(file);
+    if (!result.IsError())
+        return true;
+    problem = "line " + std::to_string(positioned.line) + ", column " + std::to_string(positioned.column) + ": " +
+              rapidjson::GetParseError_En(result.Code());
+    return false;
+}
+
+// The cause of a file that cannot be read, or "" when it can be.
+std::string ReadableCause(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe)
+        return std::strerror(errno ? errno : EACCES);
+    return std::string();
+}
+
+// The first byte of the file that is not white space, or 0.
+char FirstSignificantByte(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char c = 0;
+    while (in.get(c))
+    {
+        // A byte order mark is not content.
+        if (static_cast<unsigned char>(c) == 0xEF || static_cast<unsigned char>(c) == 0xBB ||
+            static_cast<unsigned char>(c) == 0xBF)
+            continue;
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return c;
+    }
+    return 0;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
 void PrintError(const std::string& file, const std::string& cause)
 {
     std::fprintf(stderr, "tarvel-report: %s: %s\n", file.c_str(), cause.c_str());
+}
+
+void AddQuietOption(CLI::App* command, bool& quiet)
+{
+    command->add_flag("-q,--quiet", quiet, "Show no progress bar");
+}
+
+int FormatFromExtension(const std::string& path)
+{
+    const std::string lower = Lower(path);
+    if (EndsWith(lower, ".xml"))
+        return cXmlFormat;
+    if (EndsWith(lower, ".json"))
+        return cJsonFormat;
+    return 0;
+}
+
+bool CheckXmlDocument(const std::string& path, std::string& problem)
+{
+    ProblemCollector* collector = new ProblemCollector();
+    QelSAXReader reader;
+    reader.SetErrorHandler(collector);
+    const long result = reader.Parse(QelSAXInputSource::FromFile(path.c_str(), "TarvelFileNodeReader"));
+    const bool wellFormed = result == 0 && !collector->found;
+    if (!wellFormed)
+        problem = collector->found ? collector->problem : std::string("cannot be read");
+    reader.SetErrorHandler(nullptr);
+    collector->Release();
+    return wellFormed;
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 LoadedReport::~LoadedReport()
@@ -20,20 +196,140 @@ LoadedReport::~LoadedReport()
 
 bool LoadedReport::Load(const std::string& path, std::string& error)
 {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe)
+    return Load(path, error, false);
+}
+
+bool LoadedReport::Load(const std::string& path, std::string& error, bool quiet)
+{
+    if (_root)
+        _root->Delete();
+    _root = new TarvelNode(TarvelBasicNode::SetCode);
+    return LoadReportInto(_root, path, error, quiet, _unreadable);
+}
+
+bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable)
+{
+    error = ReadableCause(path);
+    unreadable = !error.empty();
+    if (unreadable)
+        return false;
+    const bool json = FirstSignificantByte(path) == '{';
+    int loaded = 1;
     {
-        error = std::strerror(errno ? errno : ENOENT);
+        ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
+        loaded = root->LoadFromFile(path.c_str(), 1);
+        progress.Finish(loaded == 0);
+    }
+    if (loaded != 0)
+    {
+        // The loader answers only yes or no; the reader tells where an XML
+        // document goes wrong.
+        std::string problem;
+        if (json)
+            error = CheckJsonDocument(path, problem) ? "not a readable report (JSON that cannot be loaded)" : problem;
+        else if (!CheckXmlDocument(path, problem))
+            error = problem;
+        else
+            error = "not a readable report";
         return false;
     }
-    probe.close();
-    if (!_root)
-        _root = new TarvelNode(TarvelBasicNode::SetCode);
-    if (_root->LoadFromFile(path.c_str(), 1) != 0)
+    // A well-formed document of other elements leaves the root unnamed and
+    // childless: it is not a report.
+    if (root->GetName().IsNull() && !root->ScanChildren(nullptr))
     {
-        error = "not a readable report";
+        error = "not a report (no report elements)";
         return false;
     }
     return true;
+}
+
+bool ParseMask(const std::string& text, int& mask)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 0x7fffffffL)
+        return false;
+    mask = static_cast<int>(value);
+    return true;
+}
+
+long LoadedReport::CountNodes() const
+{
+    if (!_root)
+        return 0;
+    // The walk gives the root first.
+    long count = 0;
+    int depth = 0;
+    for (TarvelNode* node = _root->ScanTree(TarvelBasicNode::NodeCode, nullptr, depth); node;
+         node = _root->ScanTree(TarvelBasicNode::NodeCode, node, depth))
+        ++count;
+    return count;
+}
+
+bool SaveReportFile(TarvelNode* root, const std::string& path, int filter, const std::string& styleSheet,
+                    bool quiet, std::uint64_t expected, std::string& error)
+{
+    const int format = FormatFromExtension(path);
+    if (format == 0)
+    {
+        error = "unknown format: the name must end in .xml or .json";
+        return false;
+    }
+    int saved = 1;
+    {
+        ProgressWatch progress(ProgressWatch::Direction::Writing, path, quiet, expected);
+        saved = root->SaveStreamAsFile(path.c_str(), filter, styleSheet.c_str(), format);
+        progress.Finish(saved == 0);
+    }
+    if (saved != 0)
+    {
+        // The writer does not say why; the folder is the usual cause.
+        const std::string::size_type slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        error = access(folder.c_str(), W_OK) != 0 ? std::string("cannot be written: ") + std::strerror(errno)
+                                                  : std::string("cannot be written");
+        return false;
+    }
+    return true;
+}
+
+std::string JsonQuote(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += escaped;
+            }
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string DefaultStyleSheet()
+{
+    QelUnicodeString path;
+    if (TarvelBasicNode::GetDefaultReportStyleSheet(path) != 0)
+        return std::string();
+    return path.UTF8();
 }
 } // namespace tarvel_report

@@ -1,14 +1,47 @@
-// What the commands of tarvel-report share: error lines and loading a report.
+// What the commands of tarvel-report share: error lines, loading and saving a
+// report, and the options every command that reads or writes files offers.
 #pragma once
 
 #include <TarvelModel/TarvelModel.h>
 
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
 #include <string>
 
 namespace tarvel_report
 {
+// Exit statuses of the program.
+constexpr int cExitOk = 0;
+constexpr int cExitNo = 1;      // the answer is no: a problem found, a difference, an incomplete replay
+constexpr int cExitError = 2;   // usage or input/output error
+constexpr int cExitGate = 3;    // a --fail-on gate was reached
+
+// The filter mask that keeps everything a report can hold: attributes,
+// classes and class links, OIDs, data sources and private nodes (as encoded
+// blocks, as the library writes them).
+constexpr int cKeepEverything = 1 | 2 | 4 | 8 | 16 | 32 | 64;
+
+// Report file formats of SaveStreamAsFile.
+constexpr int cXmlFormat = 1;
+constexpr int cJsonFormat = 2;
+
 // Prints one line "tarvel-report: FILE: CAUSE" on standard error.
 void PrintError(const std::string& file, const std::string& cause);
+
+// Adds --quiet (no progress bar) to command.
+void AddQuietOption(CLI::App* command, bool& quiet);
+
+// The format chosen by the extension of path: cXmlFormat for ".xml",
+// cJsonFormat for ".json" (in any case), 0 for any other name.
+int FormatFromExtension(const std::string& path);
+
+// Checks that the XML document at path is well-formed, without building
+// anything. False with problem "line L, column C: message" when it is not.
+bool CheckXmlDocument(const std::string& path, std::string& problem);
+
+// The size of the file at path, 0 when unknown.
+std::uint64_t FileSize(const std::string& path);
 
 // A report loaded into a root node of its own, deleted with this object.
 class LoadedReport
@@ -20,13 +53,49 @@ class LoadedReport
     ~LoadedReport();
 
     // Loads the report file at path. False, with the cause in error, when the
-    // file is missing, unreadable or not a report.
+    // file is missing, unreadable or not a report; for a document that is not
+    // well-formed the cause starts with its line and column. A large file
+    // shows a progress bar on a terminal unless quiet.
     bool Load(const std::string& path, std::string& error);
+    bool Load(const std::string& path, std::string& error, bool quiet);
 
     // The root standing for the report's root element; null before Load.
     TarvelNode* Root() const { return _root; }
 
+    // The named nodes of the report, its root included.
+    long CountNodes() const;
+
+    // After a failed Load: true when the file could not be read at all
+    // (missing, a folder, no permission), false when its content is the
+    // problem.
+    bool Unreadable() const { return _unreadable; }
+
   private:
     TarvelNode* _root = nullptr;
+    bool _unreadable = false;
 };
+
+// Loads the report file at path into root (a named node), as
+// LoadedReport::Load does; unreadable tells, on failure, whether the file
+// could not be read at all. What a failed load created stays under root.
+bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable);
+
+// Reads a filter mask given in decimal or as 0x... hexadecimal; false for
+// any other text.
+bool ParseMask(const std::string& text, int& mask);
+
+// Saves the tree of root to path, in the format its extension names, under
+// filter; an XML report refers to styleSheet when it is not empty. A write
+// of more than 50 MB shows a progress bar on a terminal unless quiet
+// (expected: the size the file is thought to reach, 0 when unknown). False,
+// with the cause in error, when nothing complete was written.
+bool SaveReportFile(TarvelNode* root, const std::string& path, int filter, const std::string& styleSheet,
+                    bool quiet, std::uint64_t expected, std::string& error);
+
+// text as a JSON string, quotes included (control characters escaped,
+// everything else kept as UTF-8).
+std::string JsonQuote(const std::string& text);
+
+// The installed default style sheet (found through QelInstallPath), or "".
+std::string DefaultStyleSheet();
 } // namespace tarvel_report

@@ -1,18 +1,72 @@
-// tarvel-report convert (not built yet).
+// tarvel-report convert: loads a report and saves it again, in the format
+// that the output's extension names.
 
 #include "Commands.h"
+#include "Common.h"
 
-#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace tarvel_report
 {
+namespace
+{
+struct ConvertOptions
+{
+    std::string report;
+    std::string out;
+    std::string filter;
+    std::string styleSheet;
+    bool noStyleSheet = false;
+    bool quiet = false;
+};
+} // namespace
+
 void AddConvertCommand(CLI::App& app, int& status)
 {
-    CLI::App* command = app.add_subcommand("convert", "Convert (not built yet)");
-    command->allow_extras();
-    command->callback([&status]() {
-        std::fprintf(stderr, "tarvel-report: convert is not built yet\n");
-        status = 2;
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App* command = app.add_subcommand("convert", "Load a report and save it as XML or JSON");
+    command->footer("The format follows the extension of OUT: .xml or .json. The default mask keeps everything\n"
+                    "the report holds; an XML report refers to the installed default style sheet.\n\n"
+                    "Example:\n  tarvel-report convert run.xml -o run.json\n\n"
+                    "Exit status: 0 done, 2 error.");
+    command->add_option("REPORT", options->report, "Report file to read (XML or JSON)")->required();
+    command->add_option("-o,--output", options->out, "File to write, ending in .xml or .json")->required();
+    command->add_option("--filter", options->filter,
+                        "Filter mask of what to write, decimal or 0x hexadecimal (default 127: everything)");
+    command->add_option("--style-sheet", options->styleSheet, "Style sheet an XML report refers to");
+    command->add_flag("--no-style-sheet", options->noStyleSheet, "Write an XML report without a style sheet");
+    AddQuietOption(command, options->quiet);
+    command->callback([options, &status]() {
+        status = cExitError;
+        int filter = cKeepEverything;
+        if (!options->filter.empty() && !ParseMask(options->filter, filter))
+        {
+            PrintError(options->out, "--filter: not a mask: " + options->filter);
+            return;
+        }
+        if (FormatFromExtension(options->out) == 0)
+        {
+            PrintError(options->out, "unknown format: the name must end in .xml or .json");
+            return;
+        }
+        LoadedReport report;
+        std::string error;
+        if (!report.Load(options->report, error, options->quiet))
+        {
+            PrintError(options->report, error);
+            return;
+        }
+        const std::string styleSheet =
+            options->noStyleSheet ? std::string()
+                                  : (options->styleSheet.empty() ? DefaultStyleSheet() : options->styleSheet);
+        if (!SaveReportFile(report.Root(), options->out, filter, styleSheet, options->quiet,
+                            FileSize(options->report), error))
+        {
+            PrintError(options->out, error);
+            return;
+        }
+        status = cExitOk;
     });
 }
 } // namespace tarvel_report

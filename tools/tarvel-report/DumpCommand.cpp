@@ -1,18 +1,57 @@
-// tarvel-report dump (not built yet).
+// tarvel-report dump: the model listing of a loaded report, as the report
+// service prints it for the model of a running client.
 
 #include "Commands.h"
+#include "Common.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace tarvel_report
 {
+namespace
+{
+struct DumpOptions
+{
+    std::string report;
+    bool quiet = false;
+};
+} // namespace
+
 void AddDumpCommand(CLI::App& app, int& status)
 {
-    CLI::App* command = app.add_subcommand("dump", "Dump (not built yet)");
-    command->allow_extras();
-    command->callback([&status]() {
-        std::fprintf(stderr, "tarvel-report: dump is not built yet\n");
-        status = 2;
+    auto options = std::make_shared<DumpOptions>();
+    CLI::App* command = app.add_subcommand("dump", "List the model of a report, one line per node");
+    command->footer("Example:\n  tarvel-report dump run.xml | less\n\nExit status: 0 done, 2 error.");
+    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
+    AddQuietOption(command, options->quiet);
+    command->callback([options, &status]() {
+        status = cExitError;
+        // The service lists its own model: the report is loaded into it.
+        if (TarvelReportService::InitTarvelModel() != 0 || !TarvelReportService::_xTarvelModelRoot)
+        {
+            PrintError(options->report, "cannot create a model");
+            TarvelReportService::CloseTarvelModel();
+            return;
+        }
+        // The root takes the name of the report's root element, so that a
+        // document that is no report leaves it unnamed, as for any load.
+        TarvelReportService::_xTarvelModelRoot->SetName(QelUnicodeString());
+        std::string error;
+        bool unreadable = false;
+        if (!LoadReportInto(TarvelReportService::_xTarvelModelRoot, options->report, error, options->quiet,
+                            unreadable))
+        {
+            PrintError(options->report, error);
+            TarvelReportService::CloseTarvelModel();
+            return;
+        }
+        std::fflush(stdout);
+        TarvelReportService::DumpTarvelModel();
+        std::fflush(stdout);
+        TarvelReportService::CloseTarvelModel();
+        status = cExitOk;
     });
 }
 } // namespace tarvel_report

@@ -1,18 +1,316 @@
-// tarvel-report summary (not built yet).
+// tarvel-report summary: what a run did, in a few lines or one JSON object.
 
 #include "Commands.h"
+#include "Common.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace tarvel_report
 {
+namespace
+{
+// Notification severities and their names in reports.
+const int cSeverityCodes[] = {1, 2, 4, 8, 16, 32};
+const char* const cSeverityNames[] = {"Trace", "Debug", "Info", "Warning", "Error", "Fatal"};
+constexpr int cSeverityCount = 6;
+constexpr int cError = 16;
+constexpr int cFatal = 32;
+// Problems listed with the object they concern.
+constexpr size_t cListedProblems = 10;
+
+const char* StatusName(int status)
+{
+    switch (status)
+    {
+    case 1: return "Succeeded";
+    case 2: return "Warning";
+    case 4: return "Error";
+    case 8: return "Abort";
+    default: return "Unknown";
+    }
+}
+
+int SeverityIndex(int severity)
+{
+    for (int i = 0; i < cSeverityCount; ++i)
+        if (cSeverityCodes[i] == severity)
+            return i;
+    return -1;
+}
+
+struct RunStatus
+{
+    std::string name;
+    std::string version; // executions only
+    int status = 0;
+};
+
+struct Problem
+{
+    int severity = 0;
+    std::string name;
+    std::string message;
+    std::string objectName;
+    std::string objectOid;
+};
+
+struct Summary
+{
+    std::vector<RunStatus> executions;
+    std::vector<RunStatus> engines;
+    long objects = 0;
+    long objectsByType[9] = {};
+    std::map<std::string, long> objectsByOperation;
+    long classes = 0, classAttributes = 0, attributes = 0, metrics = 0, options = 0, mappings = 0, dataSources = 0;
+    long notifications = 0;
+    long bySeverity[cSeverityCount] = {};
+    long otherSeverity = 0;
+    std::vector<Problem> problems;
+};
+
+// The object a notification is about: its nearest object or mapping above
+// it; for a notification of the run itself, its father.
+TarvelNode* ConcernedNode(const TarvelNode* notification)
+{
+    for (TarvelNode* father = notification->GetFather(); father; father = father->GetFather())
+        if (father->IsOfType(TarvelBasicNode::BaseObjectCode))
+            return father;
+    return notification->GetFather();
+}
+
+void Collect(TarvelNode* root, Summary& summary)
+{
+    int depth = 0;
+    for (TarvelNode* node = root->ScanTree(TarvelBasicNode::NodeCode, nullptr, depth); node;
+         node = root->ScanTree(TarvelBasicNode::NodeCode, node, depth))
+    {
+        const int type = node->GetType();
+        if (type == TarvelBasicNode::ObjectCode)
+        {
+            const TarvelObject* object = static_cast<const TarvelObject*>(node);
+            ++summary.objects;
+            const int objectType = object->GetObjectType();
+            ++summary.objectsByType[objectType >= 0 && objectType <= 8 ? objectType : 0];
+            ++summary.objectsByOperation[object->GetOperation().UTF8()];
+        }
+        else if (type == TarvelBasicNode::MappingCode)
+            ++summary.mappings;
+        else if (type == TarvelBasicNode::AttributeCode)
+            ++summary.attributes;
+        else if (type == TarvelBasicNode::MetricCode)
+            ++summary.metrics;
+        else if (type == TarvelBasicNode::OptionCode)
+            ++summary.options;
+        else if (type == TarvelBasicNode::ClassObjectCode)
+            ++summary.classes;
+        else if (type == TarvelBasicNode::ClassAttributeCode)
+            ++summary.classAttributes;
+        else if (type == TarvelBasicNode::DataSourceCode)
+            ++summary.dataSources;
+        else if (type == TarvelBasicNode::ExecutionCode)
+        {
+            const TarvelExecution* execution = static_cast<const TarvelExecution*>(node);
+            summary.executions.push_back({node->GetName().UTF8(), execution->GetVersion().UTF8(), execution->GetStatus()});
+        }
+        else if (type == TarvelBasicNode::EngineCode)
+            summary.engines.push_back({node->GetName().UTF8(), std::string(),
+                                       static_cast<const TarvelEngine*>(node)->GetStatus()});
+        else if (type == TarvelBasicNode::NotificationCode)
+        {
+            int severity = 0;
+            QelUnicodeString name, message;
+            static_cast<const TarvelNotification*>(node)->GetNotification(severity, name, message);
+            ++summary.notifications;
+            const int index = SeverityIndex(severity);
+            if (index < 0)
+                ++summary.otherSeverity;
+            else
+                ++summary.bySeverity[index];
+            if ((severity == cError || severity == cFatal) && summary.problems.size() < cListedProblems)
+            {
+                Problem problem{severity, name.UTF8(), message.UTF8(), std::string(), std::string()};
+                if (const TarvelNode* concerned = ConcernedNode(node))
+                {
+                    problem.objectName = concerned->GetName().UTF8();
+                    problem.objectOid = concerned->GetOid().CastToCharPtr();
+                }
+                summary.problems.push_back(problem);
+            }
+        }
+    }
+}
+
+// Levels of --fail-on: a notification of at least that severity, or a run
+// status at least as bad, fails the gate.
+struct Gate
+{
+    const char* name;
+    int severity; // lowest failing notification severity
+    int status;   // lowest failing execution or engine status
+};
+const Gate cGates[] = {{"warning", 8, 2}, {"error", 16, 4}, {"fatal", 32, 8}};
+
+// Why the gate fails, or "" when it passes.
+std::string GateFailure(const Summary& summary, const Gate& gate)
+{
+    for (const RunStatus& run : summary.executions)
+        if (run.status >= gate.status && run.status <= 8)
+            return "execution " + run.name + " has status " + StatusName(run.status);
+    for (const RunStatus& run : summary.engines)
+        if (run.status >= gate.status && run.status <= 8)
+            return "engine " + run.name + " has status " + StatusName(run.status);
+    long count = 0;
+    std::string worst;
+    for (int i = 0; i < cSeverityCount; ++i)
+        if (cSeverityCodes[i] >= gate.severity && summary.bySeverity[i] > 0)
+        {
+            count += summary.bySeverity[i];
+            worst = cSeverityNames[i];
+        }
+    if (count > 0)
+        return std::to_string(count) + " notification" + (count == 1 ? "" : "s") + " of severity " + gate.name +
+               " or worse (worst " + worst + ")";
+    return std::string();
+}
+
+void PrintText(const std::string& file, const Summary& s)
+{
+    std::printf("Report %s\n", file.c_str());
+    for (const RunStatus& run : s.executions)
+        std::printf("Execution %s  version %s  status %s\n", run.name.c_str(), run.version.c_str(),
+                    StatusName(run.status));
+    for (const RunStatus& run : s.engines)
+        std::printf("Engine %s  status %s\n", run.name.c_str(), StatusName(run.status));
+
+    std::printf("Objects: %ld\n", s.objects);
+    std::string line;
+    for (int type = 0; type <= 8; ++type)
+        if (s.objectsByType[type] > 0)
+            line += (line.empty() ? "" : ", ") + TarvelBaseObject::cObjectTypeName[type].UTF8() + " " +
+                    std::to_string(s.objectsByType[type]);
+    if (!line.empty())
+        std::printf("  by type: %s\n", line.c_str());
+    line.clear();
+    for (const auto& operation : s.objectsByOperation)
+        line += (line.empty() ? "" : ", ") + (operation.first.empty() ? std::string("(none)") : operation.first) +
+                " " + std::to_string(operation.second);
+    if (!line.empty())
+        std::printf("  by operation: %s\n", line.c_str());
+    std::printf("Classes: %ld, class attributes: %ld, attributes: %ld, metrics: %ld, options: %ld, mappings: %ld, "
+                "data sources: %ld\n",
+                s.classes, s.classAttributes, s.attributes, s.metrics, s.options, s.mappings, s.dataSources);
+
+    line.clear();
+    for (int i = 0; i < cSeverityCount; ++i)
+        line += (i ? ", " : "") + std::string(cSeverityNames[i]) + " " + std::to_string(s.bySeverity[i]);
+    std::printf("Notifications: %ld (%s)\n", s.notifications, line.c_str());
+    if (!s.problems.empty())
+    {
+        std::printf("First errors:\n");
+        for (const Problem& p : s.problems)
+            std::printf("  %s %s: %s (object %s, OID %s)\n", cSeverityNames[SeverityIndex(p.severity)], p.name.c_str(),
+                        p.message.c_str(), p.objectName.c_str(), p.objectOid.empty() ? "none" : p.objectOid.c_str());
+    }
+}
+
+void PrintJson(const std::string& file, const Summary& s)
+{
+    std::string out = "{\"file\":" + JsonQuote(file) + ",\"executions\":[";
+    for (size_t i = 0; i < s.executions.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"name\":" + JsonQuote(s.executions[i].name) +
+               ",\"version\":" + JsonQuote(s.executions[i].version) + ",\"status\":\"" +
+               StatusName(s.executions[i].status) + "\"}";
+    out += "],\"engines\":[";
+    for (size_t i = 0; i < s.engines.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"name\":" + JsonQuote(s.engines[i].name) + ",\"status\":\"" +
+               StatusName(s.engines[i].status) + "\"}";
+    out += "],\"objects\":{\"total\":" + std::to_string(s.objects) + ",\"byType\":{";
+    for (int type = 0; type <= 8; ++type)
+        out += std::string(type ? "," : "") + JsonQuote(TarvelBaseObject::cObjectTypeName[type].UTF8()) + ":" +
+               std::to_string(s.objectsByType[type]);
+    out += "},\"byOperation\":{";
+    bool first = true;
+    for (const auto& operation : s.objectsByOperation)
+    {
+        out += std::string(first ? "" : ",") + JsonQuote(operation.first) + ":" + std::to_string(operation.second);
+        first = false;
+    }
+    out += "}},\"classes\":" + std::to_string(s.classes) + ",\"classAttributes\":" + std::to_string(s.classAttributes) +
+           ",\"attributes\":" + std::to_string(s.attributes) + ",\"metrics\":" + std::to_string(s.metrics) +
+           ",\"options\":" + std::to_string(s.options) + ",\"mappings\":" + std::to_string(s.mappings) +
+           ",\"dataSources\":" + std::to_string(s.dataSources) +
+           ",\"notifications\":{\"total\":" + std::to_string(s.notifications) + ",\"bySeverity\":{";
+    for (int i = 0; i < cSeverityCount; ++i)
+        out += std::string(i ? "," : "") + "\"" + cSeverityNames[i] + "\":" + std::to_string(s.bySeverity[i]);
+    out += "}},\"problems\":[";
+    for (size_t i = 0; i < s.problems.size(); ++i)
+    {
+        const Problem& p = s.problems[i];
+        out += std::string(i ? "," : "") + "{\"severity\":\"" + cSeverityNames[SeverityIndex(p.severity)] +
+               "\",\"name\":" + JsonQuote(p.name) + ",\"message\":" + JsonQuote(p.message) +
+               ",\"object\":{\"name\":" + JsonQuote(p.objectName) + ",\"oid\":" + JsonQuote(p.objectOid) + "}}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+struct SummaryOptions
+{
+    std::string report;
+    bool json = false;
+    std::string failOn;
+    bool quiet = false;
+};
+} // namespace
+
 void AddSummaryCommand(CLI::App& app, int& status)
 {
-    CLI::App* command = app.add_subcommand("summary", "Summary (not built yet)");
-    command->allow_extras();
-    command->callback([&status]() {
-        std::fprintf(stderr, "tarvel-report: summary is not built yet\n");
-        status = 2;
+    auto options = std::make_shared<SummaryOptions>();
+    CLI::App* command = app.add_subcommand("summary", "Show what a run did: statuses, counts and the first errors");
+    command->footer("Example:\n  tarvel-report summary run.xml --fail-on error\n\n"
+                    "Exit status: 0 done, 2 error, 3 the --fail-on level was reached.");
+    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
+    command->add_flag("--json", options->json, "Print one JSON object for scripts");
+    command->add_option("--fail-on", options->failOn,
+                        "Exit with status 3 when a notification, execution or engine status reaches this level")
+        ->check(CLI::IsMember({"warning", "error", "fatal"}, CLI::ignore_case));
+    AddQuietOption(command, options->quiet);
+    command->callback([options, &status]() {
+        LoadedReport report;
+        std::string error;
+        if (!report.Load(options->report, error, options->quiet))
+        {
+            PrintError(options->report, error);
+            status = cExitError;
+            return;
+        }
+        Summary summary;
+        Collect(report.Root(), summary);
+        if (options->json)
+            PrintJson(options->report, summary);
+        else
+            PrintText(options->report, summary);
+        std::fflush(stdout);
+        status = cExitOk;
+        if (!options->failOn.empty())
+        {
+            std::string level = options->failOn;
+            for (char& c : level)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const Gate& gate : cGates)
+                if (level == gate.name)
+                {
+                    const std::string failure = GateFailure(summary, gate);
+                    if (!failure.empty())
+                    {
+                        PrintError(options->report, "fail-on " + level + ": " + failure);
+                        status = cExitGate;
+                    }
+                }
+        }
     });
 }
 } // namespace tarvel_report

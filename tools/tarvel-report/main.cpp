@@ -10,6 +10,9 @@ int main(int argc, char** argv)
     CLI::App app{"Reads reports written by TarvelModel.", "tarvel-report"};
     app.set_version_flag("--version", std::string("tarvel-report ") + TARVEL_REPORT_VERSION);
     app.require_subcommand(1);
+    app.footer("Example:\n  tarvel-report summary run.xml --fail-on error\n  tarvel-report COMMAND --help\n\n"
+               "Exit status: 0 success, 1 the answer is no (a problem or a difference found), 2 usage or\n"
+               "input/output error, 3 a --fail-on gate reached.");
 
     int status = 0;
     tarvel_report::AddSummaryCommand(app, status);
