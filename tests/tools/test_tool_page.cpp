@@ -329,23 +329,29 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
     }
 }
 
-// Without QelInstallPath and without a sheet installed next to the program
-// (as in the build tree), the tool says where it looked for the sheet.
-TEST(ToolPage, MissingStyleSheetIsAnError)
+// Without QelInstallPath, or with one that leads to no sheet, the tool still
+// finds the default style sheet through the library's own lookup.
+TEST(ToolPage, FindsTheStyleSheetWithoutConfiguration)
 {
     ToolFolder folder;
     const std::string report = folder.File("r.xml");
     ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\"/>"));
     const char* given = std::getenv("QelInstallPath");
     const std::string previous = given ? given : "";
-    setenv("QelInstallPath", folder.Path().c_str(), 1);
-    ToolResult run = RunTool({"html", report, "-o", folder.File("r.html")});
+    for (const bool emptyFolder : {false, true})
+    {
+        if (emptyFolder)
+            setenv("QelInstallPath", folder.Path().c_str(), 1);
+        else
+            unsetenv("QelInstallPath");
+        ToolResult run = RunTool({"html", report, "-o", folder.File("r.html")});
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_NE(std::string::npos, ReadWhole(folder.File("r.html")).find("<html")) << emptyFolder;
+    }
     if (given)
         setenv("QelInstallPath", previous.c_str(), 1);
     else
         unsetenv("QelInstallPath");
-    EXPECT_EQ(2, run.status);
-    EXPECT_NE(std::string::npos, run.err.find("style sheet resources/xsl/TarvelReport.xsl is not found")) << run.err;
 }
 
 // Reading a report of more than 50 MB shows a bar on a terminal only.
