@@ -442,10 +442,25 @@ constexpr std::uint64_t cPowersOfTen[20] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
+// Whether the six digits kept read back to the value: their distance to it
+// (distance / denominator in units of the last digit kept) is below half of
+// the value's spacing, which is unit / 2 in the same units, or a quarter of
+// it below a power of two (where the spacing under the value is halved). A
+// tie reads back to the value when its mantissa is even.
+template <typename Wide>
+inline bool SixDigitsReadBack(Wide remainder, Wide denominator, bool roundUp, Wide unit, std::uint64_t mantissa)
+{
+    const Wide distance = roundUp ? denominator - remainder : remainder;
+    const bool below = !roundUp && distance != 0;
+    const Wide twice = (below && mantissa == (1ull << 52) ? 4 : 2) * distance;
+    return twice < unit || (twice == unit && (mantissa & 1) == 0);
+}
+
 // "%g" of a finite double between 2^-28 and 2^63, computed exactly: the
 // value m x 2^e is scaled to six significant digits with 128-bit integers
 // and rounded half to even, as printf rounds the exact binary value. 0 when
-// the value is outside that range.
+// the value is outside that range, or when those six digits do not read
+// back to the value (the caller then writes more).
 inline unsigned int FormatGeneralFast(double value, char* out)
 {
     std::uint64_t bits;
@@ -497,6 +512,8 @@ inline unsigned int FormatGeneralFast(double value, char* out)
             }
             digits = whole;
             roundUp = rest > half || (rest == half && (whole & 1) != 0);
+            if (!SixDigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa))
+                return 0;
             break;
         }
         unsigned __int128 numerator = mantissa;
@@ -532,6 +549,11 @@ inline unsigned int FormatGeneralFast(double value, char* out)
             continue;
         }
         roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
+        unsigned __int128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
+        if (e > 0)
+            unit <<= e;
+        if (!SixDigitsReadBack<unsigned __int128>(remainder, denominator, roundUp, unit, mantissa))
+            return 0;
         break;
     }
     std::uint32_t kept = static_cast<std::uint32_t>(digits) + (roundUp ? 1 : 0);
@@ -590,18 +612,70 @@ inline unsigned int FormatGeneralFast(double value, char* out)
 
 } // namespace Detail
 
-// value as "%g" gives it in the "C" locale: six significant digits, the
-// exponent form for very large and very small magnitudes, "inf" and "nan"
-// with their sign. Common magnitudes are formatted exactly by integer
-// arithmetic; the others by to_chars, which is specified as printf with that
-// precision. Neither needs a locale or a format string.
+// value with the fewest significant digits, from six on, whose text reads
+// back to the same double, laid out as "%g" lays out that many digits: the
+// "%g" text itself whenever that one reads back (most values of a report),
+// so that reports keep their bytes; "inf" and "nan" with their sign. Common
+// magnitudes whose six digits read back are formatted exactly by integer
+// arithmetic; the others by to_chars, whose shortest form is the fewest
+// digits that read back and whose form with a precision is printf's. Neither
+// needs a locale or a format string.
 inline unsigned int FormatDouble(double value, char* out)
 {
     const unsigned int length = Detail::FormatGeneralFast(value, out);
     if (length != 0)
         return length;
-    return static_cast<unsigned int>(
-        std::to_chars(out, out + cNumberRoom, value, std::chars_format::general, 6).ptr - out);
+    char* const end = out + cNumberRoom;
+    if (value - value != 0.0)   // infinite or not a number
+        return static_cast<unsigned int>(std::to_chars(out, end, value, std::chars_format::general, 6).ptr - out);
+    // The shortest digits in their exponent form: "-d.ddde-XX".
+    char shortest[cNumberRoom];
+    const char* const shortestEnd = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                                  std::chars_format::scientific).ptr;
+    char digits[cNumberRoom];
+    int count = 0;
+    const char* p = shortest;
+    for (; p < shortestEnd && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[count++] = *p;
+    // Six digits or fewer: the six of "%g" read back too (they are the
+    // nearest six-digit text, and six-digit texts lie far wider apart than
+    // the double's spacing).
+    if (count <= 6)
+        return static_cast<unsigned int>(std::to_chars(out, end, value, std::chars_format::general, 6).ptr - out);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), shortestEnd, exponent);
+    // "%.Pg" with P = count: the exponent form outside [-4, P), else the
+    // plain form; the last shortest digit is not 0, so nothing is trimmed.
+    if (exponent < -4 || exponent >= count)
+    {
+        std::memcpy(out, shortest, static_cast<std::size_t>(shortestEnd - shortest));
+        return static_cast<unsigned int>(shortestEnd - shortest);
+    }
+    char* q = out;
+    if (value < 0)
+        *q++ = '-';
+    if (exponent >= 0)
+    {
+        std::memcpy(q, digits, static_cast<std::size_t>(exponent + 1));
+        q += exponent + 1;
+        if (count > exponent + 1)
+        {
+            *q++ = '.';
+            std::memcpy(q, digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+            q += count - exponent - 1;
+        }
+    }
+    else
+    {
+        *q++ = '0';
+        *q++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *q++ = '0';
+        std::memcpy(q, digits, static_cast<std::size_t>(count));
+        q += count;
+    }
+    return static_cast<unsigned int>(q - out);
 }
 
 #if defined(__SSE2__)
