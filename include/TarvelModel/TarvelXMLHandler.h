@@ -128,8 +128,9 @@ private:
     // placeholder, holds it. A placeholder holding node above it first
     // gives the subtree holding node away, so that its deletion spares it.
     int _mayTakeId(TarvelNode* node, int id);
-    // The "Data" element: decodes the block and parses it under father.
-    void _readBlock(TarvelNode* father);
+    // The "Data" element: decodes the block and parses it under father (with
+    // cRootIsChild) or as father itself.
+    void _readBlock(TarvelNode* father, int options = cSourceInMemory | cRootIsChild);
     // Resolves the placeholders left (children under the target, placeholder
     // deleted) and releases the id table, when this handler owns it.
     void _finishLoad();

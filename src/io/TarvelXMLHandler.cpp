@@ -589,6 +589,14 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
     }
 
     TarvelNode* father = _stack[_depth];
+    if (_depth + 1 == 1 && element == TarvelLoadElement::Data)
+    {
+        // The block of a private node that a save started from: its element
+        // is the document's root element, and stands for the target.
+        _readBlock(_stack[1], cSourceInMemory);
+        ++_depth;
+        return 1;
+    }
     if (_depth + 1 == 1)
     {
         // The document's root element stands for the target (entry 1 stays).
@@ -727,7 +735,7 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
     }
 }
 
-void TarvelXMLHandler::_readBlock(TarvelNode* father)
+void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
 {
     if (!father || _blockLevel >= cMaxBlockNesting)
         return;
@@ -762,7 +770,7 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father)
     nested->_blockLevel = _blockLevel + 1;
     nested->_depthBase = _depthBase + _depth;
     nested->_blockBytes = _blockBytes + bytes;
-    nested->ParseStream(cSourceInMemory | cRootIsChild, text, QelUnicodeString("TarvelMemoryNodeReader"), father);
+    nested->ParseStream(options, text, QelUnicodeString("TarvelMemoryNodeReader"), father);
     nested->Release();
 }
 

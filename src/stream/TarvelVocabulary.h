@@ -25,7 +25,10 @@ enum TarvelFilterBit
     cFilterOids = 8,                 // the OIDs of objects
     cFilterDataSources = 16,         // data sources
     cFilterNotifiedObjects = 0x10000,// objects only with a notification below them
-    cFilterSetMetrics = 0x20000      // metrics only when set
+    cFilterSetMetrics = 0x20000,     // metrics only when set
+    // The library's own: objects in the full form (attribute children as
+    // elements) whatever the option word, as journal files are written.
+    cFilterFullForm = 0x40000000
 };
 
 // Attribute names of the report (shared by several classes).
