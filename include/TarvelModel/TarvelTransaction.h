@@ -167,6 +167,9 @@ private:
     void _freeRecords(int destroyKept);
     // Raises the last instance id above an id read from a report.
     void _raiseLastInstanceId(int id);
+    // Records that top and its subtree leave this tree while it is open, so
+    // that the listing removes them from a replay (TarvelRemovedNodes.h).
+    void _recordLeavingSubtree(TarvelBasicNode* top);
 
     int _lastInstanceId;
     int _nodesInSession;
@@ -178,6 +181,7 @@ private:
     QelUnicodeString _saveName;
     // Which node holds which instance id (during a load), or null.
     TarvelInstanceIdTable* _instanceIds;
+    class TarvelRemovedNodes* _removedNodes;   // owned; null while none left
 };
 
 #endif

@@ -28,6 +28,7 @@
 #include <TarvelModel/TarvelTransaction.h>
 
 #include "TarvelLoadElements.h"
+#include "TarvelLoadPlacements.h"
 
 #include <climits>
 #include <cstdio>
@@ -44,6 +45,7 @@ const char cValueAttribute[] = "value";
 const char cEncodingAttribute[] = "encoding";
 const char cCreateAttribute[] = "Create";
 const char cChangeSetAttribute[] = "ChangeSet";
+const char cBeforeAttribute[] = "Before";
 
 // The attributes that an element of the report vocabulary carries only when
 // the state they stand for is not the cleared one: a node found by id that
@@ -254,7 +256,7 @@ void Rehome(TarvelBasicNode* child, TarvelNode* target, TarvelBasicNode* top)
 TarvelXMLHandler::TarvelXMLHandler()
     : _depth(0), _capacity(0), _options(1), _stack(nullptr), _transaction(nullptr), _target(nullptr),
       _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0), _checkSteps(0),
-      _read(nullptr), _readCount(0), _readCapacity(0)
+      _read(nullptr), _readCount(0), _readCapacity(0), _placements(nullptr)
 {
 }
 
@@ -262,6 +264,7 @@ TarvelXMLHandler::~TarvelXMLHandler()
 {
     _freeStack();
     delete[] _read;
+    delete _placements;
 }
 
 int TarvelXMLHandler::_gather(const QelISAXAttributes& attributes)
@@ -402,6 +405,20 @@ long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, 
     return result;
 }
 
+void TarvelXMLHandler::_placeBefore(TarvelNode* node, const char* before)
+{
+    TarvelXMLHandler* outermost = this;
+    while (outermost->_enclosing)
+        outermost = outermost->_enclosing;
+    int id = 0, beforeId = 0;
+    if (node->GetInstanceId(id) != QEL_S_OK || !ReadDecimal(before, beforeId))
+        return;
+    if (!outermost->_placements)
+        outermost->_placements = new (std::nothrow) TarvelLoadPlacements();
+    if (outermost->_placements)
+        outermost->_placements->Add(id, beforeId);
+}
+
 void TarvelXMLHandler::_finishLoad()
 {
     if (!_ownsIdTable || !_transaction)
@@ -437,6 +454,8 @@ void TarvelXMLHandler::_finishLoad()
         if (emptied)
             placeholder->Delete();
     }
+    if (_placements)
+        _placements->Apply(*transaction, _target);
     transaction->FreedIdHashList();
     _ownsIdTable = 0;
 }
@@ -724,6 +743,12 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
         if (isTarget && (IsName(name, nameLength, cCreateAttribute) ||
                          IsName(name, nameLength, cChangeSetAttribute)))
             continue;
+        if (IsName(name, nameLength, cBeforeAttribute))
+        {
+            // Taken once the document is read, when the sibling is placed.
+            _placeBefore(node, read.Value);
+            continue;
+        }
         _value.BuildFromUTF8(read.Value, static_cast<int>(std::strlen(read.Value)));
         if (const QelUnicodeString* known = KnownName(name, nameLength))
         {

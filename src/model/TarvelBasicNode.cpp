@@ -344,6 +344,9 @@ void TarvelBasicNode::CutFromFather()
 
 void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT)
 {
+    // The old tree's journal must remove the subtree, whose records go.
+    if (oldT && oldT != newT)
+        oldT->_recordLeavingSubtree(this);
     int depth = 0;
     for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
     {

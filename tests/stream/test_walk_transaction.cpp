@@ -83,7 +83,8 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
 {
     Journal j;
     j.transaction->OpenTransaction();
-    TarvelNode* e = Named("e", j.a);   // created (and named): only "Create"
+    TarvelNode* e = Named("e", j.a);   // created (and named): only "Create",
+                                       // and "Before" the sibling it precedes
     j.b->SetName(U("b2"));             // data and property changes: one "Modify"
     j.b->SetHideStatus(1);
     j.a->Append(j.c);                  // moved: "ChangeSet" to its new father
@@ -97,7 +98,7 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
     // hidden, the mask drops hidden nodes).
     const std::string xml = Xml(j.transaction, 127 | 0x40000);
     EXPECT_EQ("<Transaction Transaction=\"1\" NextOper=\"5\" status=\"Open\">\n"
-              "<Node Id=\"6\" Name=\"e2\" Create=\"2\"/>\n"
+              "<Node Id=\"6\" Name=\"e2\" Create=\"2\" Before=\"4\"/>\n"
               "<Node Id=\"3\" Name=\"b2\" Hidden=\"T\" Modify=\"1\"/>\n"
               "<Node Id=\"4\" Name=\"c2\" Modify=\"1\" ChangeSet=\"2\"/>\n"
               "<Node Id=\"-5\" Name=\"d\" Deleted=\"T\" Delete=\"1\"/>\n"
