@@ -29,6 +29,7 @@
 
 #include "TarvelLoadElements.h"
 #include "TarvelLoadPlacements.h"
+#include "TarvelVocabulary.h"
 
 #include <climits>
 #include <cstdio>
@@ -657,24 +658,35 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
 
 void TarvelXMLHandler::_clearState(TarvelNode* node)
 {
-    for (const char* name : cClearedAttributes)
-    {
+    auto carries = [this](const char* name) {
         const int length = ShortLength(name);
-        int carried = 0;
-        for (int i = 0; i < _readCount && !carried; ++i)
-            carried = IsName(_read[i].Name, _read[i].NameLength, name, length);
-        if (carried)
-            continue;
-        _name = name;
-        _value = "";
-        node->GetFromStream(_name, _value);
-    }
+        for (int i = 0; i < _readCount; ++i)
+            if (IsName(_read[i].Name, _read[i].NameLength, name, length))
+                return 1;
+        return 0;
+    };
+    // A journal entry (an element with an event attribute) gives the node's
+    // whole state, so what it does not carry is cleared. Any other element,
+    // such as one of a report saved with a narrower mask, gives only what it
+    // carries: the node keeps the rest (its OID, its class link).
+    const int entry = carries(cCreateAttribute) || carries(cChangeSetAttribute) || carries("Modify") ||
+                      carries("Delete");
+    if (entry)
+        for (const char* name : cClearedAttributes)
+        {
+            if (carries(name))
+                continue;
+            _name = name;
+            _value = "";
+            node->GetFromStream(_name, _value);
+        }
     // Values and property bits are only ever added by reading: the element
-    // gives them all again.
+    // gives them all again (a metric's element always carries its values).
     if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
         metric->RemoveAllValues();
     if (TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node))
-        object->ResetProperty();
+        if (entry || carries("prop"))
+            object->ResetProperty();
 }
 
 int TarvelXMLHandler::_mayTakeId(TarvelNode* node, int id)
@@ -704,7 +716,7 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
         if (!hasValue)
         {
             _value = "";
-            node->GetFromStream(KnownTexts()[kValue], _value);
+            node->GetFromStream(TarvelVocabulary::cEmptyPositionName, _value);
         }
     }
     for (int i = 0; i < _readCount; ++i)

@@ -35,6 +35,9 @@ enum TarvelFilterBit
 extern const QelUnicodeString cTypeAttribute;        // "type"
 extern const QelUnicodeString cClassAttribute;       // "class"
 extern const QelUnicodeString cValueAttribute;       // "value": also the element of one value
+// What a metric's GetFromStream is given for a "value" element without its
+// attribute (an empty position); no attribute of a document has this name.
+extern const QelUnicodeString cEmptyPositionName;    // "#empty"
 extern const QelUnicodeString cLocalAttribute;       // "local"
 extern const QelUnicodeString cNlsAttribute;         // "nls"
 extern const QelUnicodeString cFilteringAttribute;   // "filtering"

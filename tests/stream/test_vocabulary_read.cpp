@@ -647,7 +647,7 @@ TEST(VocabularyRead, MultiValuedMetricsReadBack)
     struct Case
     {
         const char* Kind;
-        std::vector<const char*> Values;   // "" for an empty position
+        std::vector<const char*> Values;   // "" for the empty text
         std::string Xml;
     };
     const std::vector<Case> cases = {
@@ -655,7 +655,8 @@ TEST(VocabularyRead, MultiValuedMetricsReadBack)
         {"boolean", {"T", "", "F"}, "<value value=\"T\"/>\n<value/>\n<value value=\"F\"/>\n"},
         {"float", {"2.5", "-1e-07"}, "<value value=\"2.5\"/>\n<value value=\"-1e-07\"/>\n"},
         {"date", {"2013.01.05 09:07:03", ""}, "<value value=\"2013.01.05 09:07:03\"/>\n<value/>\n"},
-        {"binary", {"", "00AB"}, "<value/>\n<value value=\"00AB\"/>\n"},
+        // The empty text is the empty value of the kinds that have one.
+        {"binary", {"", "00AB"}, "<value value=\"\"/>\n<value value=\"00AB\"/>\n"},
         {"string", {"a", "", "c"}, "<value value=\"a\"/>\n<value value=\"\"/>\n<value value=\"c\"/>\n"},
         {"nls_string", {"Units.Length", "Units.Weight"},
          "<value value=\"Units.Length\" local=\"Length in metres\"/>\n"
