@@ -388,6 +388,10 @@ long TarvelValue::SetValue(const QelBinary& bytes)
 
 long TarvelValue::SetValue(const QelTime& time)
 {
+    // Only dates whose text form reads back (four-digit years in UTC).
+    const int year = time.GetYear(kReportZone);
+    if (year < 1000 || year > 9999)
+        return QEL_E_INVALIDARG;
     _changeKind(kDate);
     if (_storage.time)
     {

@@ -20,6 +20,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelValue.h>
 
+#include "TarvelLinkKinds.h"
 #include "TarvelStreamText.h"
 #include "TarvelVocabulary.h"
 
@@ -379,8 +380,8 @@ int TarvelAttribute::GetFromStream(const QelUnicodeString& name, QelUnicodeStrin
 {
     if (name == cClassAttribute)
     {
-        // Any node: the class attribute may not be read yet (a placeholder).
-        _linkAttributeClass(ResolveReference(*this, value));
+        // A class attribute, or a placeholder for one not read yet.
+        _linkAttributeClass(TarvelAttributeClassLinkOf(ResolveReference(*this, value)));
         _registerTransactionEvent(DataModificationEvent);
         return 0;
     }
