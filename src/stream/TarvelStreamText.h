@@ -442,13 +442,13 @@ constexpr std::uint64_t cPowersOfTen[20] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
-// Whether the six digits kept read back to the value: their distance to it
+// Whether the digits kept read back to the value: their distance to it
 // (distance / denominator in units of the last digit kept) is below half of
 // the value's spacing, which is unit / 2 in the same units, or a quarter of
 // it below a power of two (where the spacing under the value is halved). A
 // tie reads back to the value when its mantissa is even.
 template <typename Wide>
-inline bool SixDigitsReadBack(Wide remainder, Wide denominator, bool roundUp, Wide unit, std::uint64_t mantissa)
+inline bool DigitsReadBack(Wide remainder, Wide denominator, bool roundUp, Wide unit, std::uint64_t mantissa)
 {
     const Wide distance = roundUp ? denominator - remainder : remainder;
     const bool below = !roundUp && distance != 0;
@@ -456,11 +456,68 @@ inline bool SixDigitsReadBack(Wide remainder, Wide denominator, bool roundUp, Wi
     return twice < unit || (twice == unit && (mantissa & 1) == 0);
 }
 
-// "%g" of a finite double between 2^-28 and 2^63, computed exactly: the
-// value m x 2^e is scaled to six significant digits with 128-bit integers
-// and rounded half to even, as printf rounds the exact binary value. 0 when
-// the value is outside that range, or when those six digits do not read
-// back to the value (the caller then writes more).
+// The value m x 2^e scaled by 10^scale, exactly: its integral part in
+// digits (rounded half to even into roundUp, as printf rounds the exact
+// binary value) and whether the rounded digits read back to the value.
+// False when the scale is out of the range computed here.
+inline bool ScaleDigits(std::uint64_t mantissa, int e, int scale, std::uint64_t& digits, bool& roundUp, bool& readsBack)
+{
+    if (scale > 19 || scale < -19)
+        return false;
+    if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
+    {
+        // From 100 to 2^52 the scaled value fits in 64 bits.
+        const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
+        const int shift = -e;
+        const std::uint64_t whole = scaled >> shift;
+        const std::uint64_t rest = scaled & ((1ull << shift) - 1);
+        const std::uint64_t half = 1ull << (shift - 1);
+        digits = whole;
+        roundUp = rest > half || (rest == half && (whole & 1) != 0);
+        readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
+        return true;
+    }
+    unsigned __int128 numerator = mantissa;
+    unsigned __int128 denominator = 1;
+    if (e >= 0)
+        numerator <<= e;
+    if (scale >= 0)
+        numerator *= cPowersOfTen[scale];
+    else
+        denominator = cPowersOfTen[-scale];
+    unsigned __int128 whole;
+    unsigned __int128 remainder;
+    if (e < 0 && scale >= 0)
+    {
+        whole = numerator >> -e;
+        remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
+        denominator = static_cast<unsigned __int128>(1) << -e;
+    }
+    else
+    {
+        if (e < 0)
+            denominator <<= -e;
+        whole = numerator / denominator;
+        remainder = numerator % denominator;
+    }
+    if (whole >= static_cast<unsigned __int128>(cPowersOfTen[19]))
+        return false;
+    digits = static_cast<std::uint64_t>(whole);
+    roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
+    unsigned __int128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
+    if (e > 0)
+        unit <<= e;
+    readsBack = DigitsReadBack<unsigned __int128>(remainder, denominator, roundUp, unit, mantissa);
+    return true;
+}
+
+// A finite double between 2^-28 and 2^63 with the fewest significant digits
+// from six on that read back, laid out as "%.Pg" lays out P digits: "%g"
+// itself whenever its six digits read back. Computed exactly: the value is
+// scaled to P digits with 64- or 128-bit integers. 0 when the value is
+// outside that range, or needs more digits than computed here, or lies on
+// a power of two whose six digits do not read back (the caller then
+// formats it).
 inline unsigned int FormatGeneralFast(double value, char* out)
 {
     std::uint64_t bits;
@@ -483,102 +540,101 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     // 2^(e + 52) <= value < 2^(e + 53): the decimal exponent is this
     // estimate or the next one.
     int exponent = ((e + 52) * 78913) >> 18;
-    unsigned __int128 digits = 0;
+    std::uint64_t digits = 0;
     bool roundUp = false;
+    bool readsBack = false;
     for (int attempt = 0;; ++attempt)
     {
-        if (attempt == 3)
+        if (attempt == 3 || !ScaleDigits(mantissa, e, 5 - exponent, digits, roundUp, readsBack))
             return 0;
-        const int scale = 5 - exponent;   // digits = value x 10^scale
-        if (scale > 19 || scale < -19)
-            return 0;
-        if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
-        {
-            // From 100 to 2^52 the scaled value fits in 64 bits.
-            const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
-            const int shift = -e;
-            const std::uint64_t whole = scaled >> shift;
-            const std::uint64_t rest = scaled & ((1ull << shift) - 1);
-            const std::uint64_t half = 1ull << (shift - 1);
-            if (whole < 100000)
-            {
-                --exponent;
-                continue;
-            }
-            if (whole >= 1000000)
-            {
-                ++exponent;
-                continue;
-            }
-            digits = whole;
-            roundUp = rest > half || (rest == half && (whole & 1) != 0);
-            if (!SixDigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa))
-                return 0;
-            break;
-        }
-        unsigned __int128 numerator = mantissa;
-        unsigned __int128 denominator = 1;
-        if (e >= 0)
-            numerator <<= e;
-        if (scale >= 0)
-            numerator *= cPowersOfTen[scale];
-        else
-            denominator = cPowersOfTen[-scale];
-        unsigned __int128 remainder;
-        if (e < 0 && scale >= 0)
-        {
-            digits = numerator >> -e;
-            remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
-            denominator = static_cast<unsigned __int128>(1) << -e;
-        }
-        else
-        {
-            if (e < 0)
-                denominator <<= -e;
-            digits = numerator / denominator;
-            remainder = numerator % denominator;
-        }
         if (digits < 100000)
-        {
             --exponent;
-            continue;
-        }
-        if (digits >= 1000000)
-        {
+        else if (digits >= 1000000)
             ++exponent;
-            continue;
-        }
-        roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
-        unsigned __int128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
-        if (e > 0)
-            unit <<= e;
-        if (!SixDigitsReadBack<unsigned __int128>(remainder, denominator, roundUp, unit, mantissa))
-            return 0;
-        break;
+        else
+            break;
     }
-    std::uint32_t kept = static_cast<std::uint32_t>(digits) + (roundUp ? 1 : 0);
-    if (kept == 1000000)
+    int precision = 6;
+    if (!readsBack)
     {
-        kept = 100000;
+        // Below a power of two the fewest digits that read back need not be
+        // the nearest ones: left to the caller.
+        if (mantissa == (1ull << 52))
+            return 0;
+        // The spacing is the same on both sides: the nearest P digits read
+        // back as soon as any P digits do, and then so do the nearest P + 1.
+        // Seven and eight digits (a count or a measure with a few decimals)
+        // are tried first, then the fewest are searched by halves up to 17.
+        int low = 7, high = 17;
+        for (; low <= 8; ++low)
+        {
+            if (!ScaleDigits(mantissa, e, low - 1 - exponent, digits, roundUp, readsBack))
+                return 0;
+            if (readsBack)
+            {
+                precision = low;
+                break;
+            }
+        }
+        std::uint64_t keptDigits = digits;
+        bool keptRoundUp = roundUp;
+        if (precision != 6)
+            high = low - 1;
+        while (low <= high)
+        {
+            const int middle = (low + high) / 2;
+            std::uint64_t tried = 0;
+            bool triedRoundUp = false, triedReadsBack = false;
+            if (!ScaleDigits(mantissa, e, middle - 1 - exponent, tried, triedRoundUp, triedReadsBack))
+                return 0;
+            if (triedReadsBack)
+            {
+                precision = middle;
+                keptDigits = tried;
+                keptRoundUp = triedRoundUp;
+                high = middle - 1;
+            }
+            else
+                low = middle + 1;
+        }
+        if (precision == 6)
+            return 0;
+        digits = keptDigits;
+        roundUp = keptRoundUp;
+    }
+    std::uint64_t kept = digits + (roundUp ? 1 : 0);
+    if (kept == cPowersOfTen[precision])
+    {
+        kept = cPowersOfTen[precision - 1];
         ++exponent;
     }
-    // The six digits two at a time; the zeros after them are read by the
-    // fixed-size copies below and never counted in.
-    char d[16] = {};
-    std::memcpy(d, cDigitPairs + 2 * (kept / 10000), 2);
-    std::memcpy(d + 2, cDigitPairs + 2 * (kept / 100 % 100), 2);
-    std::memcpy(d + 4, cDigitPairs + 2 * (kept % 100), 2);
-    int last = 5;   // trailing zeros are not written
+    // The digits two at a time from the end; trailing zeros are not written.
+    char d[24];
+    int i = precision;
+    if (i & 1)
+    {
+        d[--i] = static_cast<char>('0' + kept % 10);
+        kept /= 10;
+    }
+    while (i > 0)
+    {
+        const unsigned int pair = 2u * static_cast<unsigned int>(kept % 100);
+        kept /= 100;
+        i -= 2;
+        d[i] = cDigitPairs[pair];
+        d[i + 1] = cDigitPairs[pair + 1];
+    }
+    int last = precision - 1;
     while (last > 0 && d[last] == '0')
         --last;
-    if (exponent < -4 || exponent >= 6)
+    if (exponent < -4 || exponent >= precision)
     {
         *p++ = d[0];
         if (last > 0)
         {
             *p++ = '.';
-            for (int i = 1; i <= last; ++i)
-                *p++ = d[i];
+            std::memcpy(p, d + 1, static_cast<std::size_t>(last));
+            p += last;
         }
         *p++ = 'e';
         *p++ = exponent < 0 ? '-' : '+';
@@ -588,14 +644,12 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     }
     else if (exponent >= 0)
     {
-        // Eight bytes are copied, the integral digits counted (out has
-        // cNumberRoom bytes).
-        std::memcpy(p, d, 8);
+        std::memcpy(p, d, static_cast<std::size_t>(exponent + 1));
         p += exponent + 1;
         if (last > exponent)
         {
             *p++ = '.';
-            std::memcpy(p, d + exponent + 1, 8);
+            std::memcpy(p, d + exponent + 1, static_cast<std::size_t>(last - exponent));
             p += last - exponent;
         }
     }
@@ -604,7 +658,7 @@ inline unsigned int FormatGeneralFast(double value, char* out)
         // "0." and the zeros before the first digit.
         std::memcpy(p, "0.000000", 8);
         p += 1 - exponent;
-        std::memcpy(p, d, 8);
+        std::memcpy(p, d, static_cast<std::size_t>(last + 1));
         p += last + 1;
     }
     return static_cast<unsigned int>(p - out);
