@@ -206,6 +206,9 @@ TEST(StoredStates, SettersRefuseWhatAReportCannotKeep)
         EXPECT_EQ(cInvalidArgument, value.SetValue(date)) << seconds;
         EXPECT_EQ(0, value.GetValueType());
     }
+    // Nor is a date read from a text with a year below 1000.
+    TarvelValue fromText;
+    EXPECT_LT(fromText.SetDateFromString(QelUnicodeString("0999.01.05 09:07:03")), 0);
     QelListValQelUnicodeString texts;
     texts.Append(QelUnicodeString("1"));
     for (const int kind : {64, 512, 2048})

@@ -313,6 +313,7 @@ TEST_F(ValueTest, DecodeDateCountsTheFailedFields)
         {"2013.13.05 25:07:03", 2},
         {"", 6},
         {"2013.xx.05 09:07:03", 1},
+        {"0999.01.05 09:07:03", 1},
     };
     for (const Row& row : rows)
     {
