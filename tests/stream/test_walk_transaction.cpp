@@ -112,6 +112,28 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
     EXPECT_JSON_TOOL_ACCEPTS(json.Text());
 }
 
+// A node placed before a sibling names it; a subtree that left the tree
+// is listed last as a deletion of each node a replay holds of it.
+TEST(TransactionElement, PlacesAndSubtreesThatLeft)
+{
+    Journal j;
+    TarvelNode* other = Named("Other", nullptr);
+    TarvelNode* moved = Named("moved", j.d);   // made before the opening: d's child
+    j.transaction->OpenTransaction();
+    j.root->InsertBefore(j.c, j.a);            // c first, before a
+    other->Append(j.d);                        // d leaves with its child
+    EXPECT_EQ("<Transaction Transaction=\"1\" NextOper=\"1\" status=\"Open\">\n"
+              "<Node Id=\"4\" Name=\"c\" ChangeSet=\"1\" Before=\"2\"/>\n"
+              "<Node Id=\"-5\" Delete=\"1\"/>\n"
+              "</Transaction>\n",
+              Xml(j.transaction, 127));
+    MemoryJson json;
+    EXPECT_EQ(0, j.transaction->PutToStream(json, 127));
+    EXPECT_JSON_TOOL_ACCEPTS(json.Text());
+    EXPECT_NE(nullptr, moved);
+    other->Delete();
+}
+
 TEST(TransactionElement, PrivateRecordsAreListedInClear)
 {
     Journal j;
