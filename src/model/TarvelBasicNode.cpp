@@ -359,7 +359,12 @@ void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransact
         if (newT && n != newT)
         {
             if (TarvelNode* named = _named(n))
+            {
                 newT->_join(named);
+                // New to the tree: its journal creates it (the walk goes
+                // down, so each node's father is recorded before it).
+                newT->RegisterTransactionEvent(CreationEvent, named);
+            }
         }
     }
 }

@@ -125,6 +125,12 @@ const Sequence cSequences[] = {
          m.A->Append(b11);
          m.Other->Append(m.B1);
      }},
+    {"subtree arrives from another tree",
+     [](Model& m) {
+         TarvelNode* guest = Named("guest", m.Other);
+         Named("inner", guest);
+         m.A->InsertBefore(guest, m.A1);
+     }},
     {"subtree cut", [](Model& m) {
          m.B1->CutFromFather();
          m.B1->Delete();
