@@ -545,7 +545,25 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     bool readsBack = false;
     for (int attempt = 0;; ++attempt)
     {
-        if (attempt == 3 || !ScaleDigits(mantissa, e, 5 - exponent, digits, roundUp, readsBack))
+        if (attempt == 3)
+            return 0;
+        const int scale = 5 - exponent;
+        if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
+        {
+            // The most frequent case, from 100 to 2^52, in 64 bits here.
+            const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
+            const int shift = -e;
+            const std::uint64_t rest = scaled & ((1ull << shift) - 1);
+            const std::uint64_t half = 1ull << (shift - 1);
+            digits = scaled >> shift;
+            roundUp = rest > half || (rest == half && (digits & 1) != 0);
+            if (digits >= 100000 && digits < 1000000)
+            {
+                readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
+                break;
+            }
+        }
+        else if (!ScaleDigits(mantissa, e, scale, digits, roundUp, readsBack))
             return 0;
         if (digits < 100000)
             --exponent;
@@ -608,21 +626,33 @@ inline unsigned int FormatGeneralFast(double value, char* out)
         kept = cPowersOfTen[precision - 1];
         ++exponent;
     }
-    // The digits two at a time from the end; trailing zeros are not written.
-    char d[24];
-    int i = precision;
-    if (i & 1)
+    // The digits two at a time from the end, with zeros after them that the
+    // fixed-size copies below read and never count in; trailing zeros are
+    // not written.
+    char d[32] = {};
+    if (precision == 6)
     {
-        d[--i] = static_cast<char>('0' + kept % 10);
-        kept /= 10;
+        // Most values: six digits in 32 bits.
+        const std::uint32_t six = static_cast<std::uint32_t>(kept);
+        std::memcpy(d, cDigitPairs + 2 * (six / 10000), 2);
+        std::memcpy(d + 2, cDigitPairs + 2 * (six / 100 % 100), 2);
+        std::memcpy(d + 4, cDigitPairs + 2 * (six % 100), 2);
     }
-    while (i > 0)
+    else
     {
-        const unsigned int pair = 2u * static_cast<unsigned int>(kept % 100);
-        kept /= 100;
-        i -= 2;
-        d[i] = cDigitPairs[pair];
-        d[i + 1] = cDigitPairs[pair + 1];
+        int i = precision;
+        if (i & 1)
+        {
+            d[--i] = static_cast<char>('0' + kept % 10);
+            kept /= 10;
+        }
+        while (i > 0)
+        {
+            const unsigned int pair = 2u * static_cast<unsigned int>(kept % 100);
+            kept /= 100;
+            i -= 2;
+            std::memcpy(d + i, cDigitPairs + pair, 2);
+        }
     }
     int last = precision - 1;
     while (last > 0 && d[last] == '0')
@@ -633,7 +663,8 @@ inline unsigned int FormatGeneralFast(double value, char* out)
         if (last > 0)
         {
             *p++ = '.';
-            std::memcpy(p, d + 1, static_cast<std::size_t>(last));
+            // At most 16 digits after the point; out has cNumberRoom bytes.
+            std::memcpy(p, d + 1, 16);
             p += last;
         }
         *p++ = 'e';
@@ -644,21 +675,34 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     }
     else if (exponent >= 0)
     {
-        std::memcpy(p, d, static_cast<std::size_t>(exponent + 1));
+        // The integral digits, then the point and the others: 17 at most
+        // in all, copied 8 or 24 bytes at a time (out has cNumberRoom
+        // bytes, p is at most one byte in).
+        if (precision <= 7)
+            std::memcpy(p, d, 8);
+        else
+            std::memcpy(p, d, 24);
         p += exponent + 1;
         if (last > exponent)
         {
             *p++ = '.';
-            std::memcpy(p, d + exponent + 1, static_cast<std::size_t>(last - exponent));
-            p += last - exponent;
+            const int rest = last - exponent;
+            if (rest <= 8 && (p - out) + 8 <= static_cast<std::ptrdiff_t>(cNumberRoom))
+                std::memcpy(p, d + exponent + 1, 8);
+            else
+                std::memcpy(p, d + exponent + 1, static_cast<std::size_t>(rest));
+            p += rest;
         }
     }
     else
     {
-        // "0." and the zeros before the first digit.
+        // "0." and the zeros before the first digit (four at most).
         std::memcpy(p, "0.000000", 8);
         p += 1 - exponent;
-        std::memcpy(p, d, static_cast<std::size_t>(last + 1));
+        if (precision == 6)
+            std::memcpy(p, d, 8);
+        else
+            std::memcpy(p, d, static_cast<std::size_t>(last + 1));
         p += last + 1;
     }
     return static_cast<unsigned int>(p - out);
@@ -674,11 +718,15 @@ inline unsigned int FormatGeneralFast(double value, char* out)
 // arithmetic; the others by to_chars, whose shortest form is the fewest
 // digits that read back and whose form with a precision is printf's. Neither
 // needs a locale or a format string.
-inline unsigned int FormatDouble(double value, char* out)
+namespace Detail
 {
-    const unsigned int length = Detail::FormatGeneralFast(value, out);
-    if (length != 0)
-        return length;
+// FormatDouble for the values that FormatGeneralFast leaves: kept out of
+// line, so that the common case stays small where it is inlined.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline unsigned int FormatDoubleRare(double value, char* out)
+{
     char* const end = out + cNumberRoom;
     if (value - value != 0.0)   // infinite or not a number
         return static_cast<unsigned int>(std::to_chars(out, end, value, std::chars_format::general, 6).ptr - out);
@@ -730,6 +778,13 @@ inline unsigned int FormatDouble(double value, char* out)
         q += count;
     }
     return static_cast<unsigned int>(q - out);
+}
+} // namespace Detail
+
+inline unsigned int FormatDouble(double value, char* out)
+{
+    const unsigned int length = Detail::FormatGeneralFast(value, out);
+    return length != 0 ? length : Detail::FormatDoubleRare(value, out);
 }
 
 #if defined(__SSE2__)
