@@ -178,6 +178,9 @@ private:
     ///@}
     /// Raises the last instance id above an id read from a report.
     void _raiseLastInstanceId(int id);
+    /// Records that top and its subtree leave this tree while it is open, so
+    /// that the listing removes them from a replay (TarvelRemovedNodes.h).
+    void _recordLeavingSubtree(TarvelBasicNode* top);
 
     int _lastInstanceId;
     int _nodesInSession;
@@ -189,6 +192,7 @@ private:
     QelUnicodeString _saveName;
     /// Which node holds which instance id (during a load), or null.
     TarvelInstanceIdTable* _instanceIds;
+    class TarvelRemovedNodes* _removedNodes;   ///< owned; null while none left
 };
 
 #endif

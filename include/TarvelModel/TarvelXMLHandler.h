@@ -132,11 +132,16 @@ private:
     /// placeholder, holds it. A placeholder holding node above it first
     /// gives the subtree holding node away, so that its deletion spares it.
     int _mayTakeId(TarvelNode* node, int id);
-    /// The "Data" element: decodes the block and parses it under father.
-    void _readBlock(TarvelNode* father);
+    /// The "Data" element: decodes the block and parses it under father (with
+    /// cRootIsChild) or as father itself.
+    void _readBlock(TarvelNode* father, int options = cSourceInMemory | cRootIsChild);
+    /// Notes the sibling ("Before") that node is to precede once the
+    /// document is read.
+    void _placeBefore(TarvelNode* node, const char* before);
     ///@{
     /// Resolves the placeholders left (children under the target, placeholder
-    /// deleted) and releases the id table, when this handler owns it.
+    /// deleted), puts the nodes noted by _placeBefore in their places and
+    /// releases the id table, when this handler owns it.
     void _finishLoad();
     void _freeStack();
     ///@}
@@ -173,6 +178,10 @@ private:
     int _readCount;
     int _readCapacity;
     ///@}
+    /// The places among siblings that the document's journal entries give
+    /// (TarvelLoadPlacements.h); owned by the outermost handler, null until
+    /// an entry gives one.
+    class TarvelLoadPlacements* _placements;
 };
 
 ///@{

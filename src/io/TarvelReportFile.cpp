@@ -1,5 +1,6 @@
 #include <TarvelModel/QelEnvironment.h>
 #include <TarvelModel/QelPath.h>
+#include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelJsonStream.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
@@ -57,6 +58,12 @@ int TarvelBasicNode::SaveInStreamBuffer(TarvelStreamBuffer& stream, int filter, 
 {
     if (filter & cFilterNotifiedObjects)
         _valuateFlagWithTypeInfo();
+    // A document needs its root element: when the filter leaves out the node
+    // the save starts from, nothing is written and an earlier report at the
+    // writer's file stays as it was.
+    QelUnicodeString rootElement;
+    if (IsValidForPutToStream(filter, rootElement) == 0)
+        return QEL_E_FAIL;
     stream.Reset();
     int sum = stream.AddHeader();
     if (!styleSheet.IsNull())

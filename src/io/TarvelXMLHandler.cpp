@@ -28,6 +28,8 @@
 #include <TarvelModel/TarvelTransaction.h>
 
 #include "TarvelLoadElements.h"
+#include "TarvelLoadPlacements.h"
+#include "TarvelVocabulary.h"
 
 #include <climits>
 #include <cstdio>
@@ -44,6 +46,7 @@ const char cValueAttribute[] = "value";
 const char cEncodingAttribute[] = "encoding";
 const char cCreateAttribute[] = "Create";
 const char cChangeSetAttribute[] = "ChangeSet";
+const char cBeforeAttribute[] = "Before";
 
 // The attributes that an element of the report vocabulary carries only when
 // the state they stand for is not the cleared one: a node found by id that
@@ -254,7 +257,7 @@ void Rehome(TarvelBasicNode* child, TarvelNode* target, TarvelBasicNode* top)
 TarvelXMLHandler::TarvelXMLHandler()
     : _depth(0), _capacity(0), _options(1), _stack(nullptr), _transaction(nullptr), _target(nullptr),
       _enclosing(nullptr), _blockLevel(0), _depthBase(0), _blockBytes(0), _ownsIdTable(0), _idUnheld(0), _checkSteps(0),
-      _read(nullptr), _readCount(0), _readCapacity(0)
+      _read(nullptr), _readCount(0), _readCapacity(0), _placements(nullptr)
 {
 }
 
@@ -262,6 +265,7 @@ TarvelXMLHandler::~TarvelXMLHandler()
 {
     _freeStack();
     delete[] _read;
+    delete _placements;
 }
 
 int TarvelXMLHandler::_gather(const QelISAXAttributes& attributes)
@@ -402,6 +406,20 @@ long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, 
     return result;
 }
 
+void TarvelXMLHandler::_placeBefore(TarvelNode* node, const char* before)
+{
+    TarvelXMLHandler* outermost = this;
+    while (outermost->_enclosing)
+        outermost = outermost->_enclosing;
+    int id = 0, beforeId = 0;
+    if (node->GetInstanceId(id) != QEL_S_OK || !ReadDecimal(before, beforeId))
+        return;
+    if (!outermost->_placements)
+        outermost->_placements = new (std::nothrow) TarvelLoadPlacements();
+    if (outermost->_placements)
+        outermost->_placements->Add(id, beforeId);
+}
+
 void TarvelXMLHandler::_finishLoad()
 {
     if (!_ownsIdTable || !_transaction)
@@ -437,6 +455,8 @@ void TarvelXMLHandler::_finishLoad()
         if (emptied)
             placeholder->Delete();
     }
+    if (_placements)
+        _placements->Apply(*transaction, _target);
     transaction->FreedIdHashList();
     _ownsIdTable = 0;
 }
@@ -589,6 +609,14 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
     }
 
     TarvelNode* father = _stack[_depth];
+    if (_depth + 1 == 1 && element == TarvelLoadElement::Data)
+    {
+        // The block of a private node that a save started from: its element
+        // is the document's root element, and stands for the target.
+        _readBlock(_stack[1], cSourceInMemory);
+        ++_depth;
+        return 1;
+    }
     if (_depth + 1 == 1)
     {
         // The document's root element stands for the target (entry 1 stays).
@@ -630,24 +658,35 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
 
 void TarvelXMLHandler::_clearState(TarvelNode* node)
 {
-    for (const char* name : cClearedAttributes)
-    {
+    auto carries = [this](const char* name) {
         const int length = ShortLength(name);
-        int carried = 0;
-        for (int i = 0; i < _readCount && !carried; ++i)
-            carried = IsName(_read[i].Name, _read[i].NameLength, name, length);
-        if (carried)
-            continue;
-        _name = name;
-        _value = "";
-        node->GetFromStream(_name, _value);
-    }
+        for (int i = 0; i < _readCount; ++i)
+            if (IsName(_read[i].Name, _read[i].NameLength, name, length))
+                return 1;
+        return 0;
+    };
+    // A journal entry (an element with an event attribute) gives the node's
+    // whole state, so what it does not carry is cleared. Any other element,
+    // such as one of a report saved with a narrower mask, gives only what it
+    // carries: the node keeps the rest (its OID, its class link).
+    const int entry = carries(cCreateAttribute) || carries(cChangeSetAttribute) || carries("Modify") ||
+                      carries("Delete");
+    if (entry)
+        for (const char* name : cClearedAttributes)
+        {
+            if (carries(name))
+                continue;
+            _name = name;
+            _value = "";
+            node->GetFromStream(_name, _value);
+        }
     // Values and property bits are only ever added by reading: the element
-    // gives them all again.
+    // gives them all again (a metric's element always carries its values).
     if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
         metric->RemoveAllValues();
     if (TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node))
-        object->ResetProperty();
+        if (entry || carries("prop"))
+            object->ResetProperty();
 }
 
 int TarvelXMLHandler::_mayTakeId(TarvelNode* node, int id)
@@ -677,7 +716,7 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
         if (!hasValue)
         {
             _value = "";
-            node->GetFromStream(KnownTexts()[kValue], _value);
+            node->GetFromStream(TarvelVocabulary::cEmptyPositionName, _value);
         }
     }
     for (int i = 0; i < _readCount; ++i)
@@ -716,6 +755,12 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
         if (isTarget && (IsName(name, nameLength, cCreateAttribute) ||
                          IsName(name, nameLength, cChangeSetAttribute)))
             continue;
+        if (IsName(name, nameLength, cBeforeAttribute))
+        {
+            // Taken once the document is read, when the sibling is placed.
+            _placeBefore(node, read.Value);
+            continue;
+        }
         _value.BuildFromUTF8(read.Value, static_cast<int>(std::strlen(read.Value)));
         if (const QelUnicodeString* known = KnownName(name, nameLength))
         {
@@ -727,7 +772,7 @@ void TarvelXMLHandler::_applyAttributes(TarvelNode* node, int id, int isValue, i
     }
 }
 
-void TarvelXMLHandler::_readBlock(TarvelNode* father)
+void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
 {
     if (!father || _blockLevel >= cMaxBlockNesting)
         return;
@@ -762,7 +807,7 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father)
     nested->_blockLevel = _blockLevel + 1;
     nested->_depthBase = _depthBase + _depth;
     nested->_blockBytes = _blockBytes + bytes;
-    nested->ParseStream(cSourceInMemory | cRootIsChild, text, QelUnicodeString("TarvelMemoryNodeReader"), father);
+    nested->ParseStream(options, text, QelUnicodeString("TarvelMemoryNodeReader"), father);
     nested->Release();
 }
 

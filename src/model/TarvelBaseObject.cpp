@@ -6,6 +6,8 @@
 #include <TarvelModel/TarvelClassAttribute.h>
 #include <TarvelModel/TarvelClassObject.h>
 
+#include "TarvelLinkKinds.h"
+
 #include <new>
 
 const QelUnicodeString TarvelBaseObject::cObjectTypeName[9] = {
@@ -86,6 +88,10 @@ TarvelNode::TarvelObjectType TarvelBaseObject::GetObjectType() const
 
 void TarvelBaseObject::SetObjectType(TarvelObjectType type)
 {
+    // A code without a name would be written "Unknown" and read back as 0:
+    // it is refused, and the type stays.
+    if (type < Unknown || type > Relation)
+        return;
     _objectType = type;
 }
 
@@ -242,9 +248,10 @@ int TarvelBaseObject::NotifyObjectReplace(const TarvelNode* old, TarvelNode* rep
 {
     if (old && _objectClass == old)
     {
-        _objectClass = replacement;
-        if (replacement)
-            replacement->AddOneObjectUsage(this);
+        // A replacement that cannot be a class leaves the object unlinked.
+        _objectClass = TarvelClassLinkOf(*this, replacement);
+        if (_objectClass)
+            _objectClass->AddOneObjectUsage(this);
     }
     return 0;
 }

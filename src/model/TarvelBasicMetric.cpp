@@ -1,6 +1,7 @@
 #include <TarvelModel/TarvelBasicMetric.h>
 
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
 #include <climits>
@@ -25,6 +26,21 @@ const int kFileName = 128;
 const int kFolderPath = 256;
 const int kNlsString = 1024;
 const int kNode = 2048;
+
+// Kinds that hold no value read from a text (timestamp, Object, Node): a
+// report could not give back what a text store under them would leave.
+int IsKindWithoutText(int kind)
+{
+    return kind == 64 || kind == 512 || kind == kNode;
+}
+
+// A date whose report text ("%Y.%m.%d %H:%M:%S" in UTC) reads back: years
+// 1000 to 9999, four digits.
+int IsReportableDate(const QelTime& time)
+{
+    const int year = time.GetYear(1);
+    return year >= 1000 && year <= 9999;
+}
 
 // Kinds whose values can be read from text. A text store of any other kind
 // does nothing, so it must not drop the usage entry of a node value.
@@ -294,6 +310,8 @@ long TarvelBasicMetric::SetValue(const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(const QelTime& time)
 {
+    if (!IsReportableDate(time))
+        return QEL_E_INVALIDARG;
     return _storeSingle(kDate, TARVEL_STORE(SetValue(time)));
 }
 
@@ -352,6 +370,8 @@ long TarvelBasicMetric::SetValue(int position, const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(int position, const QelTime& time)
 {
+    if (!IsReportableDate(time))
+        return QEL_E_INVALIDARG;
     return _storeAt(position, kDate, TARVEL_STORE(SetValue(time)));
 }
 
@@ -385,6 +405,10 @@ long TarvelBasicMetric::SetValue(int position, TarvelNode* node)
 
 long TarvelBasicMetric::SetValue(const QelListValQelUnicodeString& texts, int kind)
 {
+    // Refused before anything changes: the positions would hold nothing of
+    // the texts, or old values under a kind that has none.
+    if (IsKindWithoutText(kind))
+        return QEL_E_INVALIDARG;
     long result = _checkTypeModification(kind);
     const int size = texts.Size();
     if (size == 0 || result != QEL_S_OK)
@@ -424,8 +448,15 @@ long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
         if (HasTextReader(kind))
+        {
             _releaseNodeUsage(value);
-        return value.SetValueFromString(kind, text);
+            return value.SetValueFromString(kind, text);
+        }
+        // No text reader: the position holds nothing, rather than the
+        // former value under a kind that cannot write it.
+        _releaseNodeUsage(value);
+        value.UnSetValue();
+        return QEL_S_FALSE;
     });
 }
 

@@ -48,6 +48,11 @@ long TarvelBasicMetric::InitializeObjectValue()
 {
     if (_getValueType() == kObjectKind && IsValueSet())
         return QEL_S_FALSE;
+    // The object value replaces the values of the former kind: none of them
+    // could be written, or read back, under the Object kind.
+    const int oldCount = _count;
+    _count = 0;
+    _discardFrom(0, oldCount);
     _setValueType(kObjectKind);
     TarvelObject* object = NextChildOfClass<TarvelObject>(this, ObjectCode, nullptr);
     if (!object)

@@ -344,6 +344,9 @@ void TarvelBasicNode::CutFromFather()
 
 void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT)
 {
+    // The old tree's journal must remove the subtree, whose records go.
+    if (oldT && oldT != newT)
+        oldT->_recordLeavingSubtree(this);
     int depth = 0;
     for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
     {
@@ -356,7 +359,12 @@ void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransact
         if (newT && n != newT)
         {
             if (TarvelNode* named = _named(n))
+            {
                 newT->_join(named);
+                // New to the tree: its journal creates it (the walk goes
+                // down, so each node's father is recorded before it).
+                newT->RegisterTransactionEvent(CreationEvent, named);
+            }
         }
     }
 }

@@ -29,6 +29,10 @@ TarvelNode::TarvelObjectType TarvelClassObject::GetObjectType() const
 
 void TarvelClassObject::SetObjectType(TarvelObjectType type)
 {
+    // A code without a name would be written "Unknown" and read back as 0:
+    // it is refused, and the type stays.
+    if (type < Unknown || type > Relation)
+        return;
     _objectType = type;
     _registerTransactionEvent(DataModificationEvent);
 }

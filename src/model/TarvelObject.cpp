@@ -3,6 +3,8 @@
 #include <TarvelModel/QelListPtrTarvelNode.h>
 #include <TarvelModel/QelResult.h>
 
+#include "TarvelLinkKinds.h"
+
 TarvelObject::TarvelObject(TarvelBasicNode* father)
     : TarvelBaseObject(father, ObjectCode), _fromObject(nullptr), _toObject(nullptr)
 {
@@ -181,17 +183,19 @@ int TarvelObject::NotifyObjectReplace(const TarvelNode* old, TarvelNode* replace
 {
     if (old)
     {
+        // A replacement that is not an object leaves the link unset.
+        TarvelNode* const target = TarvelObjectLinkOf(replacement);
         if (_fromObject == old)
         {
-            _fromObject = replacement;
-            if (replacement)
-                replacement->AddOneObjectUsage(this);
+            _fromObject = target;
+            if (target)
+                target->AddOneObjectUsage(this);
         }
         if (_toObject == old)
         {
-            _toObject = replacement;
-            if (replacement)
-                replacement->AddOneObjectUsage(this);
+            _toObject = target;
+            if (target)
+                target->AddOneObjectUsage(this);
         }
     }
     return TarvelBaseObject::NotifyObjectReplace(old, replacement);

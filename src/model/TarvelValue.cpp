@@ -388,6 +388,10 @@ long TarvelValue::SetValue(const QelBinary& bytes)
 
 long TarvelValue::SetValue(const QelTime& time)
 {
+    // Only dates whose text form reads back (four-digit years in UTC).
+    const int year = time.GetYear(kReportZone);
+    if (year < 1000 || year > 9999)
+        return QEL_E_INVALIDARG;
     _changeKind(kDate);
     if (_storage.time)
     {
@@ -778,7 +782,9 @@ int TarvelValue::DecodeDate(const QelUnicodeString& text, QelTime& time)
     }
     if (failures)
         return failures;
-    if (!time.SetDate(field[0], field[1], field[2], kReportZone))
+    // A year below 1000 would be written with fewer than four digits, which
+    // do not read back: the calendar of reports refuses it.
+    if (field[0] < 1000 || !time.SetDate(field[0], field[1], field[2], kReportZone))
         ++failures;
     if (!time.SetTime(field[3], field[4], field[5], kReportZone))
         ++failures;

@@ -64,9 +64,12 @@ int _readId(const QelUnicodeString& value, int& id)
     return 1;
 }
 
+// A child that the compact object form leaves out of the walk: an
+// attribute, unless it is private (a private one goes the way of private
+// nodes: left out, or a block).
 inline int _isAttribute(const TarvelBasicNode* node)
 {
-    return node->IsOfType(TarvelBasicNode::AttributeCode);
+    return node->IsOfType(TarvelBasicNode::AttributeCode) && !node->IsPrivate();
 }
 
 } // namespace

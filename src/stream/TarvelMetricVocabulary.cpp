@@ -9,6 +9,7 @@
 // attributes in XML and null in a JSON array, so that the positions keep
 // their places when the report is read back.
 
+#include <TarvelModel/QelBinary.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelAttribute.h>
 #include <TarvelModel/TarvelBasicMetric.h>
@@ -19,6 +20,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelValue.h>
 
+#include "TarvelLinkKinds.h"
 #include "TarvelStreamText.h"
 #include "TarvelVocabulary.h"
 
@@ -42,6 +44,7 @@ const TarvelAttributeTag cFilteringTag("filtering");
 const int cBooleanKind = 1;
 const int cIntegerKind = 2;
 const int cFloatKind = 4;
+const int cBinaryKind = 16;
 const int cObjectKind = 512;
 const int cNlsStringKind = 1024;
 const int cNodeKind = 2048;
@@ -60,7 +63,10 @@ int HasValueForm(int kind)
 int PutOneValue(TarvelStreamBuffer& writer, const TarvelValue& value, int kind, int asAttribute)
 {
     const int own = value.GetValueType();
-    if (own == 0)
+    TarvelNode* target = nullptr;
+    // A node value without its node reads back as the empty position it is
+    // written as.
+    if (own == 0 || (own == cNodeKind && value.GetValue(target) == 0 && !target))
         return asAttribute ? 0 : writer.AddOneNullValue();
     if (own == kind)
     {
@@ -255,14 +261,16 @@ int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeStr
         _statusWord() = static_cast<unsigned int>(word);
         return 0;
     }
-    if (name != cValueAttribute)
+    const bool emptyPosition = name == cEmptyPositionName;
+    if (name != cValueAttribute && !emptyPosition)
         return TarvelNode::GetFromStream(name, value);
 
     // Each "value" adds one position, so that the values come back in
     // document order. A text that the kind cannot take leaves the position
-    // empty (never a half-read value); the empty text is how an empty
-    // position comes back (a "value" element without its attribute), so
-    // it answers 0.
+    // empty (never a half-read value); the empty text of a kind without an
+    // empty value is an empty position too, so it answers 0. An empty
+    // position itself (a "value" element without its attribute) comes as
+    // cEmptyPositionName.
     if (_count == INT_MAX)
         return 1;
     if (_count >= _capacity && _addValue(_count + 1 - _capacity) != QEL_S_OK)
@@ -270,6 +278,8 @@ int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeStr
     TarvelValue& added = _values[_count];
     ++_count;
     _setValueSetFlag(1);
+    if (emptyPosition)
+        return 0;
     const int kind = _getValueType();
     if (kind == cNodeKind)
     {
@@ -280,6 +290,9 @@ int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeStr
         node->AddOneObjectUsage(this);
         return 0;
     }
+    // The empty binary value is written as the empty text.
+    if (kind == cBinaryKind && value.IsNull())
+        return added.SetValue(QelBinary()) >= 0 ? 0 : 1;
     if (added.SetValueFromString(kind, value) >= 0)
         return 0;
     added.UnSetValue();
@@ -367,8 +380,8 @@ int TarvelAttribute::GetFromStream(const QelUnicodeString& name, QelUnicodeStrin
 {
     if (name == cClassAttribute)
     {
-        // Any node: the class attribute may not be read yet (a placeholder).
-        _linkAttributeClass(ResolveReference(*this, value));
+        // A class attribute, or a placeholder for one not read yet.
+        _linkAttributeClass(TarvelAttributeClassLinkOf(ResolveReference(*this, value)));
         _registerTransactionEvent(DataModificationEvent);
         return 0;
     }

@@ -1,9 +1,9 @@
 // Report vocabulary of the object classes: base object, object, mapping and
 // object class. The class, from and to links are written as the decimal
 // instance id of their target and read back through the transaction's id
-// table; once a report is read they may designate a node of any class (a
-// placeholder not read yet, a data source for a mapping), so they are kept
-// and used as plain named nodes.
+// table; they may designate a placeholder not read yet, or a data source for
+// a mapping, so they are kept as plain named nodes. A node that a link cannot
+// designate leaves it unset (TarvelLinkKinds.h).
 
 #include <TarvelModel/QelString.h>
 #include <TarvelModel/TarvelBaseObject.h>
@@ -12,6 +12,7 @@
 #include <TarvelModel/TarvelObject.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "TarvelLinkKinds.h"
 #include "TarvelVocabulary.h"
 
 using namespace TarvelVocabulary;
@@ -106,7 +107,7 @@ int TarvelBaseObject::GetFromStream(const QelUnicodeString& name, QelUnicodeStri
     }
     if (name == cClassAttribute)
     {
-        _setObjectClass(ResolveReference(*this, value), 0);
+        _setObjectClass(TarvelClassLinkOf(*this, ResolveReference(*this, value)), 0);
         _registerTransactionEvent(DataModificationEvent);
         return 0;
     }
@@ -149,7 +150,7 @@ int TarvelObject::GetFromStream(const QelUnicodeString& name, QelUnicodeString& 
     if (from || name == cToAttribute)
     {
         TarvelNode*& link = from ? _fromObject : _toObject;
-        TarvelNode* target = ResolveReference(*this, value);
+        TarvelNode* target = TarvelObjectLinkOf(ResolveReference(*this, value));
         if (target != link)
         {
             _relink(link, target);

@@ -3,12 +3,18 @@
 #include <TarvelModel/TarvelBasicMetric.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "TarvelVocabulary.h"
+
 #include <cstddef>
 #include <string>
 
 // How objects change the walk: in the compact form (bit 1 of the option
 // word) their attribute children are not elements of their own but
-// attributes of the object's element.
+// attributes of the object's element. The compact form writes exactly the
+// attributes that the children form writes under the same filter mask; a
+// private attribute is never written in clear on the object's element: it
+// stays a child, which the walk leaves out or writes as a block like any
+// private node. Journal files (cFilterFullForm) are always in the full form.
 
 namespace
 {
@@ -22,7 +28,7 @@ const int cCompactForm = 1;
 const char* const cReservedNames[] = {"Id",      "Name", "isLocked", "Hidden", "Sensitive", "Inactive",
                                       "Deleted", "Private", "Oid",    "class",  "prop",      "oper",
                                       "type",    "from", "to",       "Create", "ChangeSet", "Delete",
-                                      "Modify",  "children"};
+                                      "Modify",  "Before", "children"};
 
 // Code point of the UTF-8 sequence at s (valid UTF-8, as every text of the
 // model is); advances s.
@@ -75,11 +81,15 @@ bool _isReserved(const QelUnicodeString& name)
     return false;
 }
 
-// The name and value text of a set attribute child that may be written in
-// the compact form, or false.
-bool _compactAttribute(const TarvelBasicNode* child, QelUnicodeString& name, QelUnicodeString& value)
+// The name and value text of a set attribute child that the children form
+// would write under filter and that may be written in the compact form, or
+// false.
+bool _compactAttribute(const TarvelBasicNode* child, int filter, QelUnicodeString& name, QelUnicodeString& value)
 {
-    if (!child->IsOfType(TarvelBasicNode::AttributeCode))
+    if (!child->IsOfType(TarvelBasicNode::AttributeCode) || child->IsPrivate())
+        return false;
+    QelUnicodeString elementName;
+    if (child->IsValidForPutToStream(filter, elementName) == 0)
         return false;
     int flags = 0, set = 0;
     static_cast<const TarvelBasicMetric*>(child)->GetAttributeInfo(name, flags, value, set);
@@ -88,14 +98,22 @@ bool _compactAttribute(const TarvelBasicNode* child, QelUnicodeString& name, Qel
 
 } // namespace
 
+namespace
+{
+bool _isCompact(int filter)
+{
+    return TarvelBasicNode::IsOptionActivated(cCompactForm) && !(filter & TarvelVocabulary::cFilterFullForm);
+}
+} // namespace
+
 int TarvelBaseObject::_putToStream(TarvelStreamBuffer& writer, int mode, QelUnicodeString& elementName, int filter)
 {
-    return _walkNode(writer, mode, elementName, filter, IsOptionActivated(cCompactForm) != 0);
+    return _walkNode(writer, mode, elementName, filter, _isCompact(filter));
 }
 
-int TarvelBaseObject::_putCompactAttributes(TarvelStreamBuffer& writer, int)
+int TarvelBaseObject::_putCompactAttributes(TarvelStreamBuffer& writer, int filter)
 {
-    if (!IsOptionActivated(cCompactForm))
+    if (!_isCompact(filter))
         return 0;
     // JSON members may have any name; XML attributes need an XML name.
     const bool xml = !writer.HasValueMembers();
@@ -104,13 +122,14 @@ int TarvelBaseObject::_putCompactAttributes(TarvelStreamBuffer& writer, int)
     for (TarvelBasicNode* child = TarvelBasicNode::ScanChildren(nullptr); child;
          child = TarvelBasicNode::ScanChildren(child))
     {
-        if (!_compactAttribute(child, name, value) || _isReserved(name) || (xml && !_isXmlName(name.UTF8())))
+        if (!_compactAttribute(child, filter, name, value) || _isReserved(name) ||
+            (xml && !_isXmlName(name.UTF8())))
             continue;
         // The first attribute child of a name is the one written.
         bool repeated = false;
         for (TarvelBasicNode* earlier = TarvelBasicNode::ScanChildren(nullptr);
              earlier != child && !repeated; earlier = TarvelBasicNode::ScanChildren(earlier))
-            repeated = _compactAttribute(earlier, earlierName, earlierValue) && earlierName == name;
+            repeated = _compactAttribute(earlier, filter, earlierName, earlierValue) && earlierName == name;
         if (!repeated)
             sum += writer.AddAttribute(name, value);
     }

@@ -442,10 +442,82 @@ constexpr std::uint64_t cPowersOfTen[20] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
-// "%g" of a finite double between 2^-28 and 2^63, computed exactly: the
-// value m x 2^e is scaled to six significant digits with 128-bit integers
-// and rounded half to even, as printf rounds the exact binary value. 0 when
-// the value is outside that range.
+// Whether the digits kept read back to the value: their distance to it
+// (distance / denominator in units of the last digit kept) is below half of
+// the value's spacing, which is unit / 2 in the same units, or a quarter of
+// it below a power of two (where the spacing under the value is halved). A
+// tie reads back to the value when its mantissa is even.
+template <typename Wide>
+inline bool DigitsReadBack(Wide remainder, Wide denominator, bool roundUp, Wide unit, std::uint64_t mantissa)
+{
+    const Wide distance = roundUp ? denominator - remainder : remainder;
+    const bool below = !roundUp && distance != 0;
+    const Wide twice = (below && mantissa == (1ull << 52) ? 4 : 2) * distance;
+    return twice < unit || (twice == unit && (mantissa & 1) == 0);
+}
+
+// The value m x 2^e scaled by 10^scale, exactly: its integral part in
+// digits (rounded half to even into roundUp, as printf rounds the exact
+// binary value) and whether the rounded digits read back to the value.
+// False when the scale is out of the range computed here.
+inline bool ScaleDigits(std::uint64_t mantissa, int e, int scale, std::uint64_t& digits, bool& roundUp, bool& readsBack)
+{
+    if (scale > 19 || scale < -19)
+        return false;
+    if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
+    {
+        // From 100 to 2^52 the scaled value fits in 64 bits.
+        const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
+        const int shift = -e;
+        const std::uint64_t whole = scaled >> shift;
+        const std::uint64_t rest = scaled & ((1ull << shift) - 1);
+        const std::uint64_t half = 1ull << (shift - 1);
+        digits = whole;
+        roundUp = rest > half || (rest == half && (whole & 1) != 0);
+        readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
+        return true;
+    }
+    unsigned __int128 numerator = mantissa;
+    unsigned __int128 denominator = 1;
+    if (e >= 0)
+        numerator <<= e;
+    if (scale >= 0)
+        numerator *= cPowersOfTen[scale];
+    else
+        denominator = cPowersOfTen[-scale];
+    unsigned __int128 whole;
+    unsigned __int128 remainder;
+    if (e < 0 && scale >= 0)
+    {
+        whole = numerator >> -e;
+        remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
+        denominator = static_cast<unsigned __int128>(1) << -e;
+    }
+    else
+    {
+        if (e < 0)
+            denominator <<= -e;
+        whole = numerator / denominator;
+        remainder = numerator % denominator;
+    }
+    if (whole >= static_cast<unsigned __int128>(cPowersOfTen[19]))
+        return false;
+    digits = static_cast<std::uint64_t>(whole);
+    roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
+    unsigned __int128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
+    if (e > 0)
+        unit <<= e;
+    readsBack = DigitsReadBack<unsigned __int128>(remainder, denominator, roundUp, unit, mantissa);
+    return true;
+}
+
+// A finite double between 2^-28 and 2^63 with the fewest significant digits
+// from six on that read back, laid out as "%.Pg" lays out P digits: "%g"
+// itself whenever its six digits read back. Computed exactly: the value is
+// scaled to P digits with 64- or 128-bit integers. 0 when the value is
+// outside that range, or needs more digits than computed here, or lies on
+// a power of two whose six digits do not read back (the caller then
+// formats it).
 inline unsigned int FormatGeneralFast(double value, char* out)
 {
     std::uint64_t bits;
@@ -468,95 +540,132 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     // 2^(e + 52) <= value < 2^(e + 53): the decimal exponent is this
     // estimate or the next one.
     int exponent = ((e + 52) * 78913) >> 18;
-    unsigned __int128 digits = 0;
+    std::uint64_t digits = 0;
     bool roundUp = false;
+    bool readsBack = false;
     for (int attempt = 0;; ++attempt)
     {
         if (attempt == 3)
             return 0;
-        const int scale = 5 - exponent;   // digits = value x 10^scale
-        if (scale > 19 || scale < -19)
-            return 0;
+        const int scale = 5 - exponent;
         if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
         {
-            // From 100 to 2^52 the scaled value fits in 64 bits.
+            // The most frequent case, from 100 to 2^52, in 64 bits here.
             const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
             const int shift = -e;
-            const std::uint64_t whole = scaled >> shift;
             const std::uint64_t rest = scaled & ((1ull << shift) - 1);
             const std::uint64_t half = 1ull << (shift - 1);
-            if (whole < 100000)
+            digits = scaled >> shift;
+            roundUp = rest > half || (rest == half && (digits & 1) != 0);
+            if (digits >= 100000 && digits < 1000000)
             {
-                --exponent;
-                continue;
+                readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
+                break;
             }
-            if (whole >= 1000000)
-            {
-                ++exponent;
-                continue;
-            }
-            digits = whole;
-            roundUp = rest > half || (rest == half && (whole & 1) != 0);
-            break;
         }
-        unsigned __int128 numerator = mantissa;
-        unsigned __int128 denominator = 1;
-        if (e >= 0)
-            numerator <<= e;
-        if (scale >= 0)
-            numerator *= cPowersOfTen[scale];
-        else
-            denominator = cPowersOfTen[-scale];
-        unsigned __int128 remainder;
-        if (e < 0 && scale >= 0)
-        {
-            digits = numerator >> -e;
-            remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
-            denominator = static_cast<unsigned __int128>(1) << -e;
-        }
-        else
-        {
-            if (e < 0)
-                denominator <<= -e;
-            digits = numerator / denominator;
-            remainder = numerator % denominator;
-        }
+        else if (!ScaleDigits(mantissa, e, scale, digits, roundUp, readsBack))
+            return 0;
         if (digits < 100000)
-        {
             --exponent;
-            continue;
-        }
-        if (digits >= 1000000)
-        {
+        else if (digits >= 1000000)
             ++exponent;
-            continue;
-        }
-        roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
-        break;
+        else
+            break;
     }
-    std::uint32_t kept = static_cast<std::uint32_t>(digits) + (roundUp ? 1 : 0);
-    if (kept == 1000000)
+    int precision = 6;
+    if (!readsBack)
     {
-        kept = 100000;
+        // Below a power of two the fewest digits that read back need not be
+        // the nearest ones: left to the caller.
+        if (mantissa == (1ull << 52))
+            return 0;
+        // The spacing is the same on both sides: the nearest P digits read
+        // back as soon as any P digits do, and then so do the nearest P + 1.
+        // Seven and eight digits (a count or a measure with a few decimals)
+        // are tried first, then the fewest are searched by halves up to 17.
+        int low = 7, high = 17;
+        for (; low <= 8; ++low)
+        {
+            if (!ScaleDigits(mantissa, e, low - 1 - exponent, digits, roundUp, readsBack))
+                return 0;
+            if (readsBack)
+            {
+                precision = low;
+                break;
+            }
+        }
+        std::uint64_t keptDigits = digits;
+        bool keptRoundUp = roundUp;
+        if (precision != 6)
+            high = low - 1;
+        while (low <= high)
+        {
+            const int middle = (low + high) / 2;
+            std::uint64_t tried = 0;
+            bool triedRoundUp = false, triedReadsBack = false;
+            if (!ScaleDigits(mantissa, e, middle - 1 - exponent, tried, triedRoundUp, triedReadsBack))
+                return 0;
+            if (triedReadsBack)
+            {
+                precision = middle;
+                keptDigits = tried;
+                keptRoundUp = triedRoundUp;
+                high = middle - 1;
+            }
+            else
+                low = middle + 1;
+        }
+        if (precision == 6)
+            return 0;
+        digits = keptDigits;
+        roundUp = keptRoundUp;
+    }
+    std::uint64_t kept = digits + (roundUp ? 1 : 0);
+    if (kept == cPowersOfTen[precision])
+    {
+        kept = cPowersOfTen[precision - 1];
         ++exponent;
     }
-    // The six digits two at a time; the zeros after them are read by the
-    // fixed-size copies below and never counted in.
-    char d[16] = {};
-    std::memcpy(d, cDigitPairs + 2 * (kept / 10000), 2);
-    std::memcpy(d + 2, cDigitPairs + 2 * (kept / 100 % 100), 2);
-    std::memcpy(d + 4, cDigitPairs + 2 * (kept % 100), 2);
-    int last = 5;   // trailing zeros are not written
+    // The digits two at a time from the end, with zeros after them that the
+    // fixed-size copies below read and never count in; trailing zeros are
+    // not written.
+    char d[32] = {};
+    if (precision == 6)
+    {
+        // Most values: six digits in 32 bits.
+        const std::uint32_t six = static_cast<std::uint32_t>(kept);
+        std::memcpy(d, cDigitPairs + 2 * (six / 10000), 2);
+        std::memcpy(d + 2, cDigitPairs + 2 * (six / 100 % 100), 2);
+        std::memcpy(d + 4, cDigitPairs + 2 * (six % 100), 2);
+    }
+    else
+    {
+        int i = precision;
+        if (i & 1)
+        {
+            d[--i] = static_cast<char>('0' + kept % 10);
+            kept /= 10;
+        }
+        while (i > 0)
+        {
+            const unsigned int pair = 2u * static_cast<unsigned int>(kept % 100);
+            kept /= 100;
+            i -= 2;
+            std::memcpy(d + i, cDigitPairs + pair, 2);
+        }
+    }
+    int last = precision - 1;
     while (last > 0 && d[last] == '0')
         --last;
-    if (exponent < -4 || exponent >= 6)
+    if (exponent < -4 || exponent >= precision)
     {
         *p++ = d[0];
         if (last > 0)
         {
             *p++ = '.';
-            for (int i = 1; i <= last; ++i)
-                *p++ = d[i];
+            // At most 16 digits after the point; out has cNumberRoom bytes.
+            std::memcpy(p, d + 1, 16);
+            p += last;
         }
         *p++ = 'e';
         *p++ = exponent < 0 ? '-' : '+';
@@ -566,23 +675,34 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     }
     else if (exponent >= 0)
     {
-        // Eight bytes are copied, the integral digits counted (out has
-        // cNumberRoom bytes).
-        std::memcpy(p, d, 8);
+        // The integral digits, then the point and the others: 17 at most
+        // in all, copied 8 or 24 bytes at a time (out has cNumberRoom
+        // bytes, p is at most one byte in).
+        if (precision <= 7)
+            std::memcpy(p, d, 8);
+        else
+            std::memcpy(p, d, 24);
         p += exponent + 1;
         if (last > exponent)
         {
             *p++ = '.';
-            std::memcpy(p, d + exponent + 1, 8);
-            p += last - exponent;
+            const int rest = last - exponent;
+            if (rest <= 8 && (p - out) + 8 <= static_cast<std::ptrdiff_t>(cNumberRoom))
+                std::memcpy(p, d + exponent + 1, 8);
+            else
+                std::memcpy(p, d + exponent + 1, static_cast<std::size_t>(rest));
+            p += rest;
         }
     }
     else
     {
-        // "0." and the zeros before the first digit.
+        // "0." and the zeros before the first digit (four at most).
         std::memcpy(p, "0.000000", 8);
         p += 1 - exponent;
-        std::memcpy(p, d, 8);
+        if (precision == 6)
+            std::memcpy(p, d, 8);
+        else
+            std::memcpy(p, d, static_cast<std::size_t>(last + 1));
         p += last + 1;
     }
     return static_cast<unsigned int>(p - out);
@@ -590,18 +710,81 @@ inline unsigned int FormatGeneralFast(double value, char* out)
 
 } // namespace Detail
 
-// value as "%g" gives it in the "C" locale: six significant digits, the
-// exponent form for very large and very small magnitudes, "inf" and "nan"
-// with their sign. Common magnitudes are formatted exactly by integer
-// arithmetic; the others by to_chars, which is specified as printf with that
-// precision. Neither needs a locale or a format string.
+// value with the fewest significant digits, from six on, whose text reads
+// back to the same double, laid out as "%g" lays out that many digits: the
+// "%g" text itself whenever that one reads back (most values of a report),
+// so that reports keep their bytes; "inf" and "nan" with their sign. Common
+// magnitudes whose six digits read back are formatted exactly by integer
+// arithmetic; the others by to_chars, whose shortest form is the fewest
+// digits that read back and whose form with a precision is printf's. Neither
+// needs a locale or a format string.
+namespace Detail
+{
+// FormatDouble for the values that FormatGeneralFast leaves: kept out of
+// line, so that the common case stays small where it is inlined.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline unsigned int FormatDoubleRare(double value, char* out)
+{
+    char* const end = out + cNumberRoom;
+    if (value - value != 0.0)   // infinite or not a number
+        return static_cast<unsigned int>(std::to_chars(out, end, value, std::chars_format::general, 6).ptr - out);
+    // The shortest digits in their exponent form: "-d.ddde-XX".
+    char shortest[cNumberRoom];
+    const char* const shortestEnd = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                                  std::chars_format::scientific).ptr;
+    char digits[cNumberRoom];
+    int count = 0;
+    const char* p = shortest;
+    for (; p < shortestEnd && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[count++] = *p;
+    // Six digits or fewer: the six of "%g" read back too (they are the
+    // nearest six-digit text, and six-digit texts lie far wider apart than
+    // the double's spacing).
+    if (count <= 6)
+        return static_cast<unsigned int>(std::to_chars(out, end, value, std::chars_format::general, 6).ptr - out);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), shortestEnd, exponent);
+    // "%.Pg" with P = count: the exponent form outside [-4, P), else the
+    // plain form; the last shortest digit is not 0, so nothing is trimmed.
+    if (exponent < -4 || exponent >= count)
+    {
+        std::memcpy(out, shortest, static_cast<std::size_t>(shortestEnd - shortest));
+        return static_cast<unsigned int>(shortestEnd - shortest);
+    }
+    char* q = out;
+    if (value < 0)
+        *q++ = '-';
+    if (exponent >= 0)
+    {
+        std::memcpy(q, digits, static_cast<std::size_t>(exponent + 1));
+        q += exponent + 1;
+        if (count > exponent + 1)
+        {
+            *q++ = '.';
+            std::memcpy(q, digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+            q += count - exponent - 1;
+        }
+    }
+    else
+    {
+        *q++ = '0';
+        *q++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *q++ = '0';
+        std::memcpy(q, digits, static_cast<std::size_t>(count));
+        q += count;
+    }
+    return static_cast<unsigned int>(q - out);
+}
+} // namespace Detail
+
 inline unsigned int FormatDouble(double value, char* out)
 {
     const unsigned int length = Detail::FormatGeneralFast(value, out);
-    if (length != 0)
-        return length;
-    return static_cast<unsigned int>(
-        std::to_chars(out, out + cNumberRoom, value, std::chars_format::general, 6).ptr - out);
+    return length != 0 ? length : Detail::FormatDoubleRare(value, out);
 }
 
 #if defined(__SSE2__)

@@ -3,6 +3,8 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "TarvelRemovedNodes.h"
+
 #include <cstdio>
 
 // The report element of a transaction: its state, and while it is open one
@@ -22,6 +24,8 @@ const QelUnicodeString cDeleteAttribute("Delete");
 const QelUnicodeString cCreateAttribute("Create");
 const QelUnicodeString cModifyAttribute("Modify");
 const QelUnicodeString cChangeSetAttribute("ChangeSet");
+const QelUnicodeString cBeforeAttribute("Before");
+const QelUnicodeString cIdAttribute("Id");
 const QelUnicodeString cOpenName("Open");
 const QelUnicodeString cCloseName("Close");
 const QelUnicodeString cNoneName("None");
@@ -39,6 +43,19 @@ QelUnicodeString _reference(const TarvelBasicNode* node)
     int id = -1;
     node->GetInstanceId(id);
     return _decimal(id);
+}
+
+// The sibling that a placed node precedes: its next sibling with an
+// instance id, or null when it is the last one.
+const TarvelBasicNode* _followingSibling(const TarvelBasicNode* node, const TarvelBasicNode* father)
+{
+    for (const TarvelBasicNode* next = father->ScanChildren(node); next; next = father->ScanChildren(next))
+    {
+        int id = -1;
+        if (next->GetInstanceId(id) == 0 && id >= 1)
+            return next;
+    }
+    return nullptr;
 }
 
 int _readNumber(const QelUnicodeString& value, int& number)
@@ -82,20 +99,30 @@ int TarvelTransaction::PutToStream(TarvelStreamBuffer& writer, int filter)
         sum += writer.OpenNode(name);
         sum += node->PutAttributeToStream(writer, filter);
         TarvelBasicNode* father = node->GetAllFather();
+        int placed = 0;
         if (record->Events & DeletionEvent)
             sum += writer.AddAttribute(cDeleteAttribute, 1);
         else if (record->Events & CreationEvent)
         {
             if (father)
                 sum += writer.AddAttribute(cCreateAttribute, _reference(father));
+            placed = father != nullptr;
         }
         else
         {
             if (record->Events & (DataModificationEvent | PropertyModificationEvent))
                 sum += writer.AddAttribute(cModifyAttribute, 1);
             if ((record->Events & SetModificationEvent) && father)
+            {
                 sum += writer.AddAttribute(cChangeSetAttribute, _reference(father));
+                placed = 1;
+            }
         }
+        // A created or moved node's place among its siblings: the sibling it
+        // precedes (none when it is the last).
+        if (placed)
+            if (const TarvelBasicNode* next = _followingSibling(node, father))
+                sum += writer.AddAttribute(cBeforeAttribute, _reference(next));
         // A multi-valued metric carries its values, as in the tree's walk:
         // an empty entry would lose them from the partial file.
         if (node->IsValidForPutToStream(cFilterPrivate) == 2)
@@ -111,6 +138,16 @@ int TarvelTransaction::PutToStream(TarvelStreamBuffer& writer, int filter)
         else
             sum += writer.CloseNode();
     }
+    // Subtrees that left the tree, after every record: a node moved out of
+    // such a subtree first is moved in the replay before the subtree goes.
+    if (_removedNodes)
+        for (const TarvelRemovedNode& removed : _removedNodes->Nodes)
+        {
+            sum += writer.OpenNode(removed.Element);
+            sum += writer.AddAttribute(cIdAttribute, -removed.Id);
+            sum += writer.AddAttribute(cDeleteAttribute, 1);
+            sum += writer.CloseNode();
+        }
     sum += writer.CloseChildren();
     sum += writer.CloseNode(elementName);
     return sum;

@@ -11,6 +11,7 @@ namespace TarvelVocabulary
 const QelUnicodeString cTypeAttribute("type");
 const QelUnicodeString cClassAttribute("class");
 const QelUnicodeString cValueAttribute("value");
+const QelUnicodeString cEmptyPositionName("#empty");
 const QelUnicodeString cLocalAttribute("local");
 const QelUnicodeString cNlsAttribute("nls");
 const QelUnicodeString cFilteringAttribute("filtering");

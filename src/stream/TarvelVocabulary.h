@@ -25,13 +25,19 @@ enum TarvelFilterBit
     cFilterOids = 8,                 // the OIDs of objects
     cFilterDataSources = 16,         // data sources
     cFilterNotifiedObjects = 0x10000,// objects only with a notification below them
-    cFilterSetMetrics = 0x20000      // metrics only when set
+    cFilterSetMetrics = 0x20000,     // metrics only when set
+    // The library's own: objects in the full form (attribute children as
+    // elements) whatever the option word, as journal files are written.
+    cFilterFullForm = 0x40000000
 };
 
 // Attribute names of the report (shared by several classes).
 extern const QelUnicodeString cTypeAttribute;        // "type"
 extern const QelUnicodeString cClassAttribute;       // "class"
 extern const QelUnicodeString cValueAttribute;       // "value": also the element of one value
+// What a metric's GetFromStream is given for a "value" element without its
+// attribute (an empty position); no attribute of a document has this name.
+extern const QelUnicodeString cEmptyPositionName;    // "#empty"
 extern const QelUnicodeString cLocalAttribute;       // "local"
 extern const QelUnicodeString cNlsAttribute;         // "nls"
 extern const QelUnicodeString cFilteringAttribute;   // "filtering"

@@ -4,6 +4,7 @@
 #include <TarvelModel/TarvelNode.h>
 
 #include "TarvelInstanceIdTable.h"
+#include "TarvelRemovedNodes.h"
 
 #include <climits>
 #include <cstdint>
@@ -42,7 +43,7 @@ void TarvelTransaction::TarvelEventTransactionIterator::Init()
 TarvelTransaction::TarvelTransaction(TarvelBasicNode* father)
     : TarvelBasicNode(father), _lastInstanceId(0), _nodesInSession(0), _order(0), _state(NoneState),
       _operationCounter(0), _operations(cTableBuckets, _computeOperationHashKey, _compareOperation), _saveDirectory(),
-      _saveName(), _instanceIds(nullptr)
+      _saveName(), _instanceIds(nullptr), _removedNodes(nullptr)
 {
     if (!_father)
         _transaction = this;
@@ -51,7 +52,7 @@ TarvelTransaction::TarvelTransaction(TarvelBasicNode* father)
 TarvelTransaction::TarvelTransaction(const TarvelTransaction& source)
     : TarvelBasicNode(source), _lastInstanceId(0), _nodesInSession(0), _order(0), _state(NoneState),
       _operationCounter(0), _operations(cTableBuckets, _computeOperationHashKey, _compareOperation), _saveDirectory(),
-      _saveName(), _instanceIds(nullptr)
+      _saveName(), _instanceIds(nullptr), _removedNodes(nullptr)
 {
     if (!_father)
         _transaction = this;
@@ -69,6 +70,8 @@ TarvelTransaction::~TarvelTransaction()
     // while the nodes below are deleted.
     _state = NoneState;
     _freeRecords(1);
+    delete _removedNodes;
+    _removedNodes = nullptr;
     FreedIdHashList();
     if (_transaction == this)
     {
@@ -104,6 +107,8 @@ long TarvelTransaction::CloseTransaction(int)
     if (!_saveDirectory.IsNull() && !_saveName.IsNull())
         _savePartialFile();
     _freeRecords(1);
+    delete _removedNodes;
+    _removedNodes = nullptr;
     _state = CloseState;
     return QEL_S_OK;
 }
@@ -215,6 +220,49 @@ void TarvelTransaction::_dropRecord(const TarvelBasicNode* node, int always)
         return;
     _operations.RemovePosition(bucket, slot);
     delete record;
+}
+
+void TarvelTransaction::_recordLeavingSubtree(TarvelBasicNode* top)
+{
+    if (_state != OpenState || !top)
+        return;
+    // A replay holds each node of the subtree where the journal last put
+    // it: below the nearest ancestor that was moved during this opening, or
+    // below the subtree's top. Removing the top and every node moved in
+    // this opening removes the whole subtree from the replay; nodes created
+    // in this opening never reached it.
+    int depth = 0;
+    for (TarvelBasicNode* n = top->ScanTree(nullptr, depth); n; n = top->ScanTree(n, depth))
+    {
+        if (n == this || !_isNamed(n))
+            continue;
+        TarvelOperationRecord probe = {0, 0, n};
+        int bucket = 0, slot = 0;
+        const TarvelOperationRecord* record =
+            static_cast<const TarvelOperationRecord*>(_operations.LocatePosition(&probe, bucket, slot));
+        const int events = record ? record->Events : 0;
+        if (events & CreationEvent)
+            continue;
+        if (n != top && _isNamed(n->GetAllFather()) && !(events & SetModificationEvent))
+            continue;
+        const int id = static_cast<TarvelNode*>(n)->_instanceId;
+        if (id < 1)
+            continue;
+        TarvelRemovedNode removed{id, QelUnicodeString()};
+        n->IsValidForPutToStream(0, removed.Element);
+        if (!_removedNodes)
+            _removedNodes = new (std::nothrow) TarvelRemovedNodes();
+        if (!_removedNodes)
+            return;
+        try
+        {
+            _removedNodes->Nodes.push_back(removed);
+        }
+        catch (...)
+        {
+            return;
+        }
+    }
 }
 
 void TarvelTransaction::_freeRecords(int destroyKept)

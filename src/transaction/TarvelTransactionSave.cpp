@@ -9,6 +9,7 @@
 #include <TarvelModel/TarvelXMLStream.h>
 
 #include "TarvelStreamFile.h"
+#include "TarvelVocabulary.h"
 
 #include <algorithm>
 #include <new>
@@ -22,9 +23,11 @@ namespace
 {
 // Writer options and filter of every journal file. The snapshot uses the
 // filter of the partial files, so that it holds everything they may refer to
-// (classes, private nodes, objects without notifications).
+// (classes, private nodes, objects without notifications). Journal files are
+// in the full object form whatever the option word: a replay reads
+// attributes back only from their own elements.
 const int cJournalWriterOptions = TarvelStreamBuffer::cReportOption;
-const int cJournalFilter = 127;
+const int cJournalFilter = 127 | TarvelVocabulary::cFilterFullForm;
 
 // name + "_" + number + ".xml".
 QelUnicodeString _journalFileName(const QelUnicodeString& name, int number)

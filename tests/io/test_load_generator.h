@@ -5,6 +5,7 @@
 
 #include <TarvelModel/TarvelModel.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,7 +15,12 @@ namespace loadtest
 {
 // Builds a random report tree under a fresh root. References go to nodes
 // the masks under test always write (objects, classes, class attributes),
-// often to nodes that come later in the document.
+// often to nodes that come later in the document. The trees hold the states
+// that are easy to lose: skipped and empty positions, empty binary and
+// string values, node values without their node, floats of many digits,
+// dates at the ends of the four-digit years, kinds set without a value,
+// object values over former values, links whose target was replaced by a
+// node of another class, private attributes and a private root.
 class TreeGenerator
 {
 public:
@@ -32,6 +38,9 @@ public:
         Flags(extra);
         new TarvelBasicMetric(extra);
         Link();
+        Replace(extra);
+        if (Chance(10))
+            root->SetPrivate(1);
         return root;
     }
 
@@ -192,6 +201,8 @@ private:
             TarvelAttribute* attribute = new TarvelAttribute(object);
             attribute->SetName(Text("Attr"));
             Flags(attribute);
+            if (Chance(10))
+                attribute->SetPrivate(1);
             Values(attribute);
             _attributes.push_back(attribute);
         }
@@ -213,30 +224,52 @@ private:
             return;
         const int count = Chance(35) ? Pick(2, 4) : 1;
         const int kind = Pick(0, 10);
+        int position = 0;
         for (int i = 0; i < count; ++i)
         {
-            const int position = i == 0 ? 1 : -1;
+            // Now and then a position is passed over and holds nothing.
+            position += i > 0 && Chance(20) ? 2 : 1;
             switch (kind)
             {
             case 0: metric->SetValue(position, static_cast<unsigned char>(Pick(0, 1))); break;
             case 1: metric->SetValue(position, Pick(-100000, 100000)); break;
-            case 2: metric->SetValue(position, Pick(-100000, 100000) / 7.0); break;
-            case 3: metric->SetValue(position, Text("s")); break;
+            case 2:
+                metric->SetValue(position, Chance(50) ? Pick(-100000, 100000) / 7.0
+                                                      : std::ldexp(static_cast<double>(Pick(1, 1 << 30)) *
+                                                                       (Chance(50) ? 1 : -1),
+                                                                   Pick(-80, 80)));
+                break;
+            case 3: metric->SetValue(position, Chance(15) ? QelUnicodeString() : Text("s")); break;
             case 4:
             {
                 unsigned char bytes[6];
                 for (unsigned char& b : bytes)
                     b = static_cast<unsigned char>(Pick(0, 255));
-                metric->SetValue(position, QelBinary(Pick(1, 6), bytes));
+                metric->SetValue(position, QelBinary(Pick(0, 6), bytes));
                 break;
             }
-            case 5: metric->SetValue(position, QelTime(static_cast<long long>(Pick(0, 2000000000)))); break;
+            case 5:
+                if (Chance(15))
+                {
+                    QelTime date;
+                    date.SetDate(Chance(50) ? 1000 : 9999, Pick(1, 12), Pick(1, 28), 1);
+                    metric->SetValue(position, date);
+                }
+                else
+                    metric->SetValue(position, QelTime(static_cast<long long>(Pick(0, 2000000000))));
+                break;
             case 6: metric->SetFileName(position, Text("/tmp/file")); break;
             case 7: metric->SetDirectoryPath(position, Text("/tmp/dir")); break;
             case 8: metric->SetNlsValue(position, QelString(Chance(50) ? "Duration" : "NoSuchKey")); break;
             default: _nodeValues.push_back({metric, position}); break;
             }
         }
+        // A kind without a text reader set over the values, or an object
+        // value in their place.
+        if (Chance(4))
+            metric->SetValueAndType(Chance(50) ? 2048 : 64, Text("x"));
+        else if (Chance(3))
+            metric->InitializeObjectValue();
     }
 
     // Links, made once every target exists (so they often point forward).
@@ -251,7 +284,7 @@ private:
             return _objects[Pick(0, static_cast<int>(_objects.size()) - 1)];
         };
         for (const auto& entry : _nodeValues)
-            entry.first->SetValue(entry.second, anyTarget());
+            entry.first->SetValue(entry.second, Chance(10) ? nullptr : anyTarget());
         for (TarvelBaseObject* object : _linked)
             if (Chance(70))
                 object->SetObjectClass(_classes[Pick(0, static_cast<int>(_classes.size()) - 1)], 0);
@@ -266,6 +299,34 @@ private:
             if (!_classAttributes.empty() && Chance(50))
                 attribute->SetAttributeClass(
                     _classAttributes[Pick(0, static_cast<int>(_classAttributes.size()) - 1)], 0);
+    }
+
+    // Stand-ins linked like a class and a class attribute, then replaced by
+    // nodes of other classes (a data source, which a mapping's class link may
+    // designate, a set, an option set): the links that cannot be of their
+    // kind go.
+    void Replace(TarvelNode* father)
+    {
+        if (Chance(40) && !_linked.empty())
+        {
+            TarvelClassObject* standIn = new TarvelClassObject(father);
+            for (TarvelBaseObject* object : _linked)
+                if (Chance(40))
+                    object->SetObjectClass(standIn, 0);
+            TarvelNode* replacement = Chance(50) ? static_cast<TarvelNode*>(new TarvelDataSource(father))
+                                                 : static_cast<TarvelNode*>(new TarvelSet(father));
+            TarvelNode::ReplaceOneNodebyAnother(standIn, replacement);
+            standIn->Delete();
+        }
+        if (Chance(30) && !_attributes.empty())
+        {
+            TarvelClassAttribute* standIn = new TarvelClassAttribute(father);
+            for (TarvelAttribute* attribute : _attributes)
+                if (Chance(40))
+                    attribute->SetAttributeClass(standIn, 0);
+            TarvelNode::ReplaceOneNodebyAnother(standIn, new TarvelOptionSet(father));
+            standIn->Delete();
+        }
     }
 
     std::mt19937 _random;

@@ -127,48 +127,60 @@ TEST_F(LoadMends, PlaceholderAboveTheNodeThatReplacesItSparesIt)
     EXPECT_EQ(1, TopLevelCount(root));
 }
 
-TEST_F(LoadMends, NodeFoundByIdTakesTheElementsWholeState)
+// A journal entry (an element with an event attribute) found by id gives the
+// node its whole state; any other element (a report saved with a narrower
+// mask) only what it carries, the rest stays. Values are replaced in both.
+TEST_F(LoadMends, NodeFoundByIdTakesTheElementsWholeStateOnlyFromAJournalEntry)
 {
-    TarvelDataSource* source = new TarvelDataSource(root);
-    TarvelClassObject* cls = new TarvelClassObject(source);
-    cls->SetName("C");
-    TarvelObject* other = new TarvelObject(root);
-    other->SetName("Other");
-    TarvelObject* object = new TarvelObject(root);
-    object->SetName("O");
-    object->SetObjectClass(cls, 0);
-    object->SetFromObject(other);
-    object->SetHideStatus(1);
-    object->SetOperation("Create");
-    object->SetProperty(static_cast<TarvelBaseObject::TarvelObjectProperty>(0x4), 1);
-    TarvelMetric* metric = new TarvelMetric(root);
-    metric->SetName("M");
-    metric->SetValue(12);
-    TarvelMetric* multi = new TarvelMetric(root);
-    multi->SetName("Multi");
-    multi->SetValue(-1, 1);
-    multi->SetValue(-1, 2);
-    multi->SetValue(-1, 3);
+    for (const bool entry : {true, false})
+    {
+        SCOPED_TRACE(entry ? "journal entry" : "report element");
+        TarvelNode* top = new TarvelNode(2, root);
+        TarvelDataSource* source = new TarvelDataSource(top);
+        TarvelClassObject* cls = new TarvelClassObject(source);
+        cls->SetName("C");
+        TarvelObject* other = new TarvelObject(top);
+        other->SetName("Other");
+        TarvelObject* object = new TarvelObject(top);
+        object->SetName("O");
+        object->SetOid(QelString("00AB"), 1);
+        object->SetObjectClass(cls, 0);
+        object->SetFromObject(other);
+        object->SetHideStatus(1);
+        object->SetOperation("Create");
+        object->SetProperty(static_cast<TarvelBaseObject::TarvelObjectProperty>(0x4), 1);
+        TarvelMetric* metric = new TarvelMetric(top);
+        metric->SetName("M");
+        metric->SetValue(12);
+        TarvelMetric* multi = new TarvelMetric(top);
+        multi->SetName("Multi");
+        multi->SetValue(-1, 1);
+        multi->SetValue(-1, 2);
+        multi->SetValue(-1, 3);
 
-    ASSERT_EQ(0, Load("<Node Id=\"1\" Name=\"Root\"><Object Id=\"" + std::to_string(IdOf(object)) +
-                      "\" Name=\"O\"/><Metric Id=\"" + std::to_string(IdOf(metric)) +
-                      "\" Name=\"M\" type=\"integer\" isSet=\"T\" value=\"15\"/><Metric Id=\"" +
-                      std::to_string(IdOf(multi)) + "\" Name=\"Multi\" type=\"integer\" isSet=\"T\">"
-                      "<value value=\"8\"/><value value=\"9\"/></Metric></Node>"));
-    EXPECT_EQ(nullptr, object->GetObjectClass());
-    EXPECT_EQ(nullptr, object->GetFromObject());
-    EXPECT_FALSE(object->IsHidden());
-    EXPECT_EQ(QelUnicodeString(""), object->GetOperation());
-    EXPECT_EQ(0, object->IsAllPropertiesSet(0x4));
-    ASSERT_EQ(1, metric->GetNumberOfValues());
-    int value = 0;
-    metric->GetValue(value);
-    EXPECT_EQ(15, value);
-    ASSERT_EQ(2, multi->GetNumberOfValues());
-    multi->GetValue(1, value);
-    EXPECT_EQ(8, value);
-    multi->GetValue(2, value);
-    EXPECT_EQ(9, value);
+        const std::string event = entry ? " Modify=\"1\"" : "";
+        ASSERT_EQ(0, Load("<Node Id=\"1\" Name=\"Root\"><Object Id=\"" + std::to_string(IdOf(object)) +
+                          "\" Name=\"O\"" + event + "/><Metric Id=\"" + std::to_string(IdOf(metric)) +
+                          "\" Name=\"M\" type=\"integer\" isSet=\"T\" value=\"15\"" + event + "/><Metric Id=\"" +
+                          std::to_string(IdOf(multi)) + "\" Name=\"Multi\" type=\"integer\" isSet=\"T\"" + event +
+                          "><value value=\"8\"/><value value=\"9\"/></Metric></Node>"));
+        EXPECT_EQ(entry ? nullptr : cls, object->GetObjectClass());
+        EXPECT_EQ(entry ? nullptr : other, object->GetFromObject());
+        EXPECT_EQ(!entry, object->IsHidden() != 0);
+        EXPECT_EQ(QelUnicodeString(entry ? "" : "Create"), object->GetOperation());
+        EXPECT_EQ(entry ? 0 : 1, object->IsAllPropertiesSet(0x4));
+        EXPECT_EQ(std::string(entry ? "" : "00AB"), std::string(object->GetOid().CastToCharPtr()));
+        ASSERT_EQ(1, metric->GetNumberOfValues());
+        int value = 0;
+        metric->GetValue(value);
+        EXPECT_EQ(15, value);
+        ASSERT_EQ(2, multi->GetNumberOfValues());
+        multi->GetValue(1, value);
+        EXPECT_EQ(8, value);
+        multi->GetValue(2, value);
+        EXPECT_EQ(9, value);
+        top->Delete();
+    }
 }
 
 TEST_F(LoadMends, NewNodeTakesOnlyTheElementsAttributes)

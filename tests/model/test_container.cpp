@@ -206,7 +206,8 @@ TEST_F(ContainerTest, SearchMappingByOid)
     EXPECT_EQ(found.Size(), 0);
 
     // A report links mappings to their data source through the class
-    // reference; a stand-in class replaced by the data source does the same.
+    // reference; a stand-in class replaced by the data source does the same
+    // (an object's class link cannot hold a data source: it is dropped).
     TarvelClassObject* standIn = new TarvelClassObject(root);
     TarvelMapping* first = new TarvelMapping(root);
     TarvelMapping* other = new TarvelMapping(root);
@@ -220,7 +221,8 @@ TEST_F(ContainerTest, SearchMappingByOid)
                                    static_cast<TarvelBaseObject*>(second), static_cast<TarvelBaseObject*>(object)})
         user->SetObjectClass(standIn, 0);
     ASSERT_EQ(TarvelNode::ReplaceOneNodebyAnother(standIn, source), QEL_S_OK);
-    ASSERT_EQ(source->GetObjectCounter(2), 4);
+    ASSERT_EQ(source->GetObjectCounter(2), 3);
+    EXPECT_EQ(object->GetObjectClass(), nullptr);
     EXPECT_EQ(first->GetObjectClass(), nullptr);  // the link holds a node that is not a class
 
     EXPECT_EQ(source->SearchMappingByOid("M1", found), QEL_S_OK);

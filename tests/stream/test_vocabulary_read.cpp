@@ -208,12 +208,12 @@ TEST(VocabularyRead, Objects)
              EXPECT_EQ(Id(classOf(node)), 3);
              EXPECT_EQ(classOf(node)->GetObjectCounter(2), 1);
          }},
-        {"object: a class link to a node of another class", objectAndTargets, "class", "4", 0,
+        {"object: a class link to a node of another class is dropped", objectAndTargets, "class", "4", 0,
          [](TarvelBasicNode* node, Tree& tree) {
              EXPECT_EQ(As<TarvelObject>(node)->GetObjectClass(), nullptr);
              TarvelNode* set = tree.Root->ScanChildren(TarvelBasicNode::SetCode, nullptr);
-             EXPECT_EQ(set->GetObjectCounter(2), 1);
-             EXPECT_NE(WriteElement(*node, 4).Xml.find(" class=\"4\""), std::string::npos);
+             EXPECT_EQ(set->GetObjectCounter(2), 0);
+             EXPECT_EQ(WriteElement(*node, 4).Xml.find(" class="), std::string::npos);
          }},
         {"object: a class text that is no id clears the link", linked, "class", "x", 0,
          [classOf](TarvelBasicNode* node, Tree& tree) {
@@ -229,12 +229,11 @@ TEST(VocabularyRead, Objects)
          }},
         {"object", Make<TarvelObject>(), "oper", "Update", 0,
          [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelObject>(node)->GetOperation().UTF8(), "Update"); }},
-        {"object", objectAndTargets, "from", "4", 0,
+        {"object: a from link to a node that is no object is dropped", objectAndTargets, "from", "4", 0,
          [](TarvelBasicNode* node, Tree& tree) {
-             // The set is linked, but is not handed out as an object.
              EXPECT_EQ(As<TarvelObject>(node)->GetFromObject(), nullptr);
-             EXPECT_EQ(tree.Root->ScanChildren(TarvelBasicNode::SetCode, nullptr)->GetObjectCounter(2), 1);
-             EXPECT_NE(WriteElement(*node, 0).Xml.find(" from=\"4\""), std::string::npos);
+             EXPECT_EQ(tree.Root->ScanChildren(TarvelBasicNode::SetCode, nullptr)->GetObjectCounter(2), 0);
+             EXPECT_EQ(WriteElement(*node, 0).Xml.find(" from="), std::string::npos);
          }},
         {"object", linked, "from", "x", 0, [](TarvelBasicNode* node, Tree&) {
              EXPECT_EQ(As<TarvelObject>(node)->GetFromObject(), nullptr);
@@ -381,11 +380,11 @@ TEST(VocabularyRead, Metrics)
              EXPECT_EQ(As<TarvelAttribute>(node)->GetAttributeClass(), nullptr);
              EXPECT_EQ(tree.Root->ScanChildren(TarvelBasicNode::ClassAttributeCode, nullptr)->GetObjectCounter(2), 0);
          }},
-        {"attribute: a class link to a node of another class", linkedAttribute, "class", "1", 0,
+        {"attribute: a class link to a node of another class is dropped", linkedAttribute, "class", "1", 0,
          [](TarvelBasicNode* node, Tree&) {
              EXPECT_EQ(As<TarvelAttribute>(node)->GetAttributeClass(), nullptr);
              EXPECT_EQ(As<TarvelAttribute>(node)->GetAlias().UTF8(), "");
-             EXPECT_NE(WriteElement(*node, 6).Xml.find(" class=\"1\""), std::string::npos);
+             EXPECT_EQ(WriteElement(*node, 6).Xml.find(" class="), std::string::npos);
          }},
         {"attribute", Make<TarvelAttribute>(), "value", "2.5", 0,
          [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelAttribute>(node)->GetValue().UTF8(), "2.5"); }},
@@ -647,7 +646,7 @@ TEST(VocabularyRead, MultiValuedMetricsReadBack)
     struct Case
     {
         const char* Kind;
-        std::vector<const char*> Values;   // "" for an empty position
+        std::vector<const char*> Values;   // "" for the empty text
         std::string Xml;
     };
     const std::vector<Case> cases = {
@@ -655,7 +654,8 @@ TEST(VocabularyRead, MultiValuedMetricsReadBack)
         {"boolean", {"T", "", "F"}, "<value value=\"T\"/>\n<value/>\n<value value=\"F\"/>\n"},
         {"float", {"2.5", "-1e-07"}, "<value value=\"2.5\"/>\n<value value=\"-1e-07\"/>\n"},
         {"date", {"2013.01.05 09:07:03", ""}, "<value value=\"2013.01.05 09:07:03\"/>\n<value/>\n"},
-        {"binary", {"", "00AB"}, "<value/>\n<value value=\"00AB\"/>\n"},
+        // The empty text is the empty value of the kinds that have one.
+        {"binary", {"", "00AB"}, "<value value=\"\"/>\n<value value=\"00AB\"/>\n"},
         {"string", {"a", "", "c"}, "<value value=\"a\"/>\n<value value=\"\"/>\n<value value=\"c\"/>\n"},
         {"nls_string", {"Units.Length", "Units.Weight"},
          "<value value=\"Units.Length\" local=\"Length in metres\"/>\n"
@@ -695,8 +695,10 @@ TEST(VocabularyRead, LinksToThemselves)
     EXPECT_EQ(Read(*metric, "value", "4"), 0);
     EXPECT_EQ(object->GetObjectClass(), nullptr);
     EXPECT_EQ(object->GetFromObject(), object);
-    EXPECT_EQ(WriteElement(*object, 4).Xml, "<Object Id=\"2\" class=\"2\" from=\"2\" to=\"2\"/>\n");
-    EXPECT_EQ(WriteElement(*attribute, 6).Xml, "<Attribute Id=\"3\" type=\"string\" isSet=\"F\" class=\"3\"/>\n");
+    // An object is no class, an attribute no class attribute: those links
+    // are dropped; an object may be its own from and to object.
+    EXPECT_EQ(WriteElement(*object, 4).Xml, "<Object Id=\"2\" from=\"2\" to=\"2\"/>\n");
+    EXPECT_EQ(WriteElement(*attribute, 6).Xml, "<Attribute Id=\"3\" type=\"string\" isSet=\"F\"/>\n");
     EXPECT_EQ(TarvelVocabularyTest::WriteTree(*metric, 0).Xml,
               "<Metric Id=\"4\" type=\"Node\" isSet=\"T\">\n<value value=\"4\"/>\n<value value=\"4\"/>\n</Metric>\n");
     metric->Delete();

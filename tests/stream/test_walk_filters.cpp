@@ -184,6 +184,7 @@ TEST(WalkFilters, TheCompactObjectForm)
         {"Id", "99"},                   // a name the element carries: left out
         {"type", "Port"},               // read back as the object type: left out
         {"Create", "1"},                // read back as a move: left out
+        {"Before", "1"},                // read back as a place: left out
         {"two words", "x"},             // not an XML name: left out in XML
         {"1st", "x"},                   // not an XML name either
         {"xmlLang", "x"},               // reserved by XML

@@ -83,7 +83,8 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
 {
     Journal j;
     j.transaction->OpenTransaction();
-    TarvelNode* e = Named("e", j.a);   // created (and named): only "Create"
+    TarvelNode* e = Named("e", j.a);   // created (and named): only "Create",
+                                       // and "Before" the sibling it precedes
     j.b->SetName(U("b2"));             // data and property changes: one "Modify"
     j.b->SetHideStatus(1);
     j.a->Append(j.c);                  // moved: "ChangeSet" to its new father
@@ -97,7 +98,7 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
     // hidden, the mask drops hidden nodes).
     const std::string xml = Xml(j.transaction, 127 | 0x40000);
     EXPECT_EQ("<Transaction Transaction=\"1\" NextOper=\"5\" status=\"Open\">\n"
-              "<Node Id=\"6\" Name=\"e2\" Create=\"2\"/>\n"
+              "<Node Id=\"6\" Name=\"e2\" Create=\"2\" Before=\"4\"/>\n"
               "<Node Id=\"3\" Name=\"b2\" Hidden=\"T\" Modify=\"1\"/>\n"
               "<Node Id=\"4\" Name=\"c2\" Modify=\"1\" ChangeSet=\"2\"/>\n"
               "<Node Id=\"-5\" Name=\"d\" Deleted=\"T\" Delete=\"1\"/>\n"
@@ -109,6 +110,28 @@ TEST(TransactionElement, RecordsInCreationOrderWithTheirEvents)
     MemoryJson json;
     EXPECT_EQ(0, j.transaction->PutToStream(json, 127));
     EXPECT_JSON_TOOL_ACCEPTS(json.Text());
+}
+
+// A node placed before a sibling names it; a subtree that left the tree
+// is listed last as a deletion of each node a replay holds of it.
+TEST(TransactionElement, PlacesAndSubtreesThatLeft)
+{
+    Journal j;
+    TarvelNode* other = Named("Other", nullptr);
+    TarvelNode* moved = Named("moved", j.d);   // made before the opening: d's child
+    j.transaction->OpenTransaction();
+    j.root->InsertBefore(j.c, j.a);            // c first, before a
+    other->Append(j.d);                        // d leaves with its child
+    EXPECT_EQ("<Transaction Transaction=\"1\" NextOper=\"1\" status=\"Open\">\n"
+              "<Node Id=\"4\" Name=\"c\" ChangeSet=\"1\" Before=\"2\"/>\n"
+              "<Node Id=\"-5\" Delete=\"1\"/>\n"
+              "</Transaction>\n",
+              Xml(j.transaction, 127));
+    MemoryJson json;
+    EXPECT_EQ(0, j.transaction->PutToStream(json, 127));
+    EXPECT_JSON_TOOL_ACCEPTS(json.Text());
+    EXPECT_NE(nullptr, moved);
+    other->Delete();
 }
 
 TEST(TransactionElement, PrivateRecordsAreListedInClear)

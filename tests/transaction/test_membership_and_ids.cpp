@@ -107,16 +107,25 @@ TEST(Membership, MovingBetweenTreesTakesFreshIds)
     EXPECT_TRUE(TreeIsSound(ta));
     EXPECT_TRUE(TreeIsSound(tb));
 
-    // The old tree forgot the records; the new one recorded the move.
+    // The old tree forgot the records; the new one recorded the move, and
+    // the nodes that arrived as new to it.
     TarvelTransaction::TarvelEventTransactionIterator it;
     int order = 0, events = 0;
     TarvelNode* node = nullptr;
     EXPECT_EQ(tb->GetNextEvent(it, order, events, node), 1);
     it.Init();
-    ASSERT_EQ(ta->GetNextEvent(it, order, events, node), 0);
-    EXPECT_EQ(node, moved);
-    EXPECT_EQ(events, 8);
-    EXPECT_EQ(ta->GetNextEvent(it, order, events, node), 1);
+    int movedEvents = 0, m1Events = 0, records = 0;
+    while (ta->GetNextEvent(it, order, events, node) == 0)
+    {
+        ++records;
+        if (node == moved)
+            movedEvents = events;
+        else if (node == m1)
+            m1Events = events;
+    }
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(movedEvents, 1 | 8);
+    EXPECT_EQ(m1Events, 1);
 
     // Deleting moved nodes closes cleanly in both trees.
     m1->Delete();
@@ -147,7 +156,8 @@ TEST(Membership, ATransactionMovingIntoATreeKeepsItsKeptNodes)
     EXPECT_EQ(x->GetCurrentTransaction(), inner);
     EXPECT_EQ(inner->GetNumberOfNodesInSession(), 1);
     EXPECT_TRUE(TreeIsSound(inner));
-    // Its own cut is recorded by itself, as an unnamed node.
+    // Its own cut is recorded by itself, as an unnamed node; X came back to
+    // it as a node new to its tree.
     TarvelTransaction::TarvelEventTransactionIterator it;
     int order = 0, events = 0;
     TarvelNode* node = nullptr;
@@ -155,9 +165,13 @@ TEST(Membership, ATransactionMovingIntoATreeKeepsItsKeptNodes)
     EXPECT_EQ(node, y);
     EXPECT_EQ(events, 2);
     ASSERT_EQ(inner->GetNextEvent(it, order, events, node), 0);
+    EXPECT_EQ(node, x);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(order, 2);
+    ASSERT_EQ(inner->GetNextEvent(it, order, events, node), 0);
     EXPECT_EQ(node, nullptr);
     EXPECT_EQ(events, 8);
-    EXPECT_EQ(order, 2);
+    EXPECT_EQ(order, 3);
     EXPECT_EQ(inner->GetNextEvent(it, order, events, node), 1);
     inner->Delete();
     EXPECT_EQ(gDestroyed, 1);
