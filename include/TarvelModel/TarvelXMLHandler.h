@@ -68,8 +68,14 @@ public:
     // answer: 0 when the document was read to its end, negative otherwise.
     // Nodes read before a failure stay in the tree; placeholders are
     // resolved or cleared and the id table released in both cases.
+    // A file whose first byte that is not white space is "{" is read as a
+    // JSON report (TarvelJsonReader), one beginning with "<" as XML; any
+    // other file is refused. Text in memory is always XML.
     long ParseStream(int options, const QelUnicodeString& source, const QelUnicodeString& systemId,
                      TarvelNode* target);
+    // Why the last parse failed, naming the place in the document; empty
+    // when nothing was reported.
+    const QelUnicodeString& GetErrorMessage() const;
 
     // Content callbacks (reached through the interface adapters). Elements
     // answer 0 when they were applied to a node or deleted one by a negative
@@ -161,6 +167,8 @@ private:
     ReadAttribute* _read;
     int _readCount;
     int _readCapacity;
+    // The reader's message of the last fatal error.
+    QelUnicodeString _error;
 };
 
 // The exported creators of the handler's two interface adapters, entered in

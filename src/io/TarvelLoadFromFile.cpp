@@ -9,6 +9,13 @@
 
 int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording)
 {
+    QelUnicodeString message;
+    return LoadFromFile(fileName, suspendRecording, message);
+}
+
+int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message)
+{
+    message = "";
     TarvelBasicNode* root = GetRoot();
     TarvelTransaction* transaction =
         (suspendRecording && root && root->GetType() == TransactionCode) ? static_cast<TarvelTransaction*>(root) : nullptr;
@@ -24,11 +31,15 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
         {
             result = handler->ParseStream(TarvelXMLHandler::cFileLoad, fileName,
                                           QelUnicodeString("TarvelFileNodeReader"), static_cast<TarvelNode*>(this));
+            if (result < 0)
+                message = handler->GetErrorMessage();
             handler->Release();
         }
     }
 
     if (stopped)
         transaction->ActivateEventRecording();
+    if (result < 0 && message.UTF8().empty())
+        message = IsOfType(NodeCode) ? "the load stopped" : "the target is not a TarvelNode";
     return result < 0 ? 1 : 0;
 }
