@@ -88,7 +88,9 @@ public:
         {
             const Frame top = _frames.back();
             if (top == cObject)
-                return _refuse("member \"", _key, "\" holds an object");
+                return _kind == cChildrenKey   ? _refuse("\"children\" is not an array")
+                       : _kind == cElementName ? _refuse("\"class\" is not a string")
+                                               : _refuse("member \"", _key, "\" holds an object");
             if (top != cChildren)
                 return _refuse("\"", _arrayName(top), "\" holds an object");
         }
@@ -154,6 +156,8 @@ public:
         if (_frames.empty())
             return _refuse("a report is a JSON object, not an array");
         const Frame top = _frames.back();
+        if (top == cChildren)
+            return _refuse("\"children\" holds an array, not an object");
         if (top != cObject)
             return _refuse("\"", _arrayName(top), "\" holds an array");
         switch (_kind)
