@@ -21,6 +21,8 @@ class TarvelTransaction;
 // tree; references to nodes not read yet are held by placeholders, which the
 // load resolves or clears before it ends. Encoded blocks ("Data") are decoded
 // and parsed from memory by a nested handler sharing the same id table.
+// JSON reports reach the same callbacks: their reader hands each object to
+// the handler as the element the XML form of the report holds.
 //
 // A handler serves one parse. It is created with new (std::nothrow), holding
 // one reference, and ended by Release. Threads: the caller's, one at a time.

@@ -7,8 +7,17 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/QelSAXInputSource.h>
 
+// RapidJSON 1.1.0 tests whether its stack must grow by adding to the null
+// pointer it starts with (later versions compare differences instead): a
+// comparison that works, but that clang's pointer-overflow check stops on.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -539,14 +548,14 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
             if (parsed.IsError())
             {
                 result = QEL_E_FAIL;
-                // A stop asked by a callback is not the document's fault.
-                if (!events.Stopped())
-                {
-                    const std::string why = !events.Refusal().empty()
-                                                ? events.Refusal()
-                                                : std::string(rapidjson::GetParseError_En(parsed.Code()));
-                    Report(_errors, source, parsed.Offset(), why);
-                }
+                // A stop asked by a callback is not the document's fault,
+                // but its place is worth telling.
+                const std::string why = events.Stopped() ? std::string("the loader stopped the read here (nesting "
+                                                                       "past its limit, or no memory)")
+                                        : !events.Refusal().empty()
+                                            ? events.Refusal()
+                                            : std::string(rapidjson::GetParseError_En(parsed.Code()));
+                Report(_errors, source, parsed.Offset(), why);
             }
             else if (stream.Tell() != length)
             {

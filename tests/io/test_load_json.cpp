@@ -373,12 +373,13 @@ TEST_F(LoadJsonTest, AMillionDeepChainLoadsAndDeeperReportsFail)
         std::string text = "{\"class\":\"Node\",\"children\":[{\"class\":\"Object\",\"Name\":\"Before\"}";
         text.reserve(static_cast<size_t>(levels) * 16 + text.size());
         for (int i = 1; i < levels; ++i)
-            text += ",{\"children\":[";
+            text += i == 1 ? ",{\"children\":[" : "{\"children\":[";
         for (int i = 1; i < levels; ++i)
             text += "]}";
         text += "]}";
         std::string message;
         EXPECT_EQ(1, Load(text, &message));
+        EXPECT_NE(std::string::npos, message.find("the loader stopped the read here")) << message;
         EXPECT_EQ("Node:Root(Object:Before)", Picture(root));
         EXPECT_EQ(1, TopLevelCount(root));
     }
