@@ -528,16 +528,16 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
     char* document = nullptr;
     std::size_t length = 0;
     const int loaded = LoadDocument(source, document, length);
-    if (loaded < 0)
-    {
-        if (loaded == QEL_E_FAIL)
-            Report(_errors, source, 0, "no memory for the document");
-        return loaded;
-    }
     long result = QEL_S_OK;
     try
     {
-        if (_content->StartDocument() < 0)
+        if (loaded < 0)
+        {
+            result = loaded;
+            if (loaded == QEL_E_FAIL)
+                Report(_errors, source, 0, "no memory for the document");
+        }
+        else if (_content->StartDocument() < 0)
             result = QEL_E_FAIL;
         else
         {

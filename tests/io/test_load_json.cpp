@@ -162,6 +162,10 @@ TEST_F(LoadJsonTest, TheFirstByteChoosesTheReader)
         EXPECT_EQ(1, TopLevelCount(root)) << row.what;
     }
     EXPECT_EQ(QelUnicodeString("B"), root->GetName());
+
+    QelUnicodeString message;
+    EXPECT_EQ(1, root->LoadFromFile(QelUnicodeString(folder.File("missing.json").c_str()), 1, message));
+    EXPECT_EQ(QelUnicodeString("the file cannot be opened or read"), message);
 }
 
 // The encoded form the writer gives a block of XML text.
