@@ -242,6 +242,8 @@ void BM_SimdjsonOnDemandParse(benchmark::State& state)
     state.counters["heap_bytes"] = static_cast<double>(largest);
     state.counters["heap_per_file_byte"] = bytes > 0 ? largest / bytes : 0;
     state.counters["file_bytes"] = bytes;
+    // The kernel chosen for this processor at run time.
+    state.SetLabel(std::string(simdjson::get_active_implementation()->name()));
 }
 BENCHMARK(BM_SimdjsonOnDemandParse)->Unit(benchmark::kMillisecond);
 #endif
