@@ -45,6 +45,38 @@ const char cChildrenMember[] = "children";
 const char cValueMember[] = "value";
 const char cLocalMember[] = "local";
 
+// RapidJSON writes through whatever its allocator answers: a failure is
+// turned into an exception instead, which the parse answers as a failure.
+class ReaderAllocator
+{
+public:
+    static const bool kNeedFree = true;
+    void* Malloc(std::size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        void* block = std::malloc(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    void* Realloc(void* original, std::size_t, std::size_t size)
+    {
+        if (size == 0)
+        {
+            std::free(original);
+            return nullptr;
+        }
+        void* block = std::realloc(original, size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void Free(void* block) { std::free(block); }
+};
+
+using ReportReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ReaderAllocator>;
+
 inline bool IsWhite(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -542,7 +574,7 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
         else
         {
             ReportEvents events(_content);
-            rapidjson::Reader reader;
+            ReportReader reader;
             rapidjson::InsituStringStream stream(document);
             const rapidjson::ParseResult parsed = reader.Parse<cParseFlags>(stream, events);
             if (parsed.IsError())
