@@ -12,6 +12,12 @@
 // BM_Load reports bytes_per_object (heap bytes the loaded model holds per
 // object, its attribute and notification share included) and
 // rss_per_object (the resident set's growth per object).
+// The same report saved as JSON: BM_RawJsonParse is RapidJSON's parse as the
+// JSON reader runs it (the file read whole, parsed in place, iteratively,
+// numbers as text, UTF-8 checked) with empty callbacks; BM_LoadJson the
+// load of that file with LoadFromFile:
+//   bench_load --benchmark_filter=BM_RawJsonParse
+//   bench_load --benchmark_filter=BM_LoadJson
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -28,6 +34,9 @@
 
 #include <expat.h>
 
+#define RAPIDJSON_HAS_STDSTRING 0
+#include <rapidjson/reader.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +52,11 @@ namespace
 constexpr int cObjects = 1000000;
 constexpr int cMask = 2 | 4 | 8 | 16;
 
+constexpr int cXmlFormat = 1;
+constexpr int cJsonFormat = 2;
+
 // Builds the model and writes the report at path; 0 when written.
-int WriteReport(const std::string& path)
+int WriteReport(const std::string& path, int format)
 {
     TarvelNode* root = new TarvelNode(2, nullptr);
     root->SetName("Root");
@@ -54,7 +66,7 @@ int WriteReport(const std::string& path)
     TarvelSet* objects = new TarvelSet(execution);
     objects->SetName("ObjectSet");
     FillReportObjects(objects, cObjects);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
+    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), format);
     root->Delete();
     return result;
 }
@@ -62,21 +74,25 @@ int WriteReport(const std::string& path)
 // The report file, written once per process by the library itself, in a
 // child process: the measuring process's memory stays fresh, as in a
 // program that loads a report first thing.
-const std::string& ReportFile()
+const std::string& ReportFile(int format = cXmlFormat)
 {
-    static std::string path;
+    static std::string paths[3];
+    std::string& path = paths[format];
     if (!path.empty())
         return path;
     const char* base = std::getenv("TMPDIR");
-    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_load_" + std::to_string(getpid()) + ".xml";
+    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_load_" + std::to_string(getpid()) +
+           (format == cJsonFormat ? ".json" : ".xml");
     const pid_t child = fork();
     if (child == 0)
-        _exit(WriteReport(path) == 0 ? 0 : 1);
+        _exit(WriteReport(path, format) == 0 ? 0 : 1);
     int status = 1;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         path.clear();
+    else if (format == cJsonFormat)
+        std::atexit([] { std::remove(ReportFile(cJsonFormat).c_str()); });
     else
-        std::atexit([] { std::remove(ReportFile().c_str()); });
+        std::atexit([] { std::remove(ReportFile(cXmlFormat).c_str()); });
     return path;
 }
 
@@ -176,9 +192,9 @@ void BM_SAXLayerParse(benchmark::State& state)
     }
 }
 
-void BM_Load(benchmark::State& state)
+void LoadReport(benchmark::State& state, int format)
 {
-    const std::string& path = ReportFile();
+    const std::string& path = ReportFile(format);
     if (path.empty())
     {
         state.SkipWithError("the report could not be written");
@@ -204,8 +220,53 @@ void BM_Load(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_Load(benchmark::State& state)
+{
+    LoadReport(state, cXmlFormat);
+}
+
+void BM_LoadJson(benchmark::State& state)
+{
+    LoadReport(state, cJsonFormat);
+}
+
+struct EmptyJsonHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EmptyJsonHandler>
+{
+};
+
+void BM_RawJsonParse(benchmark::State& state)
+{
+    const std::string& path = ReportFile(cJsonFormat);
+    if (path.empty())
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    for (auto _ : state)
+    {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+        const size_t read = std::fread(text, 1, static_cast<size_t>(size), file);
+        text[read] = 0;
+        std::fclose(file);
+        rapidjson::Reader reader;
+        rapidjson::InsituStringStream stream(text);
+        EmptyJsonHandler handler;
+        constexpr unsigned cFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                                    rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+        if (reader.Parse<cFlags>(stream, handler).IsError())
+            state.SkipWithError("RapidJSON refused the report");
+        std::free(text);
+    }
+}
 }
 
 BENCHMARK(BM_RawExpatParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SAXLayerParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

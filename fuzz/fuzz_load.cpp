@@ -1,6 +1,7 @@
 // libFuzzer target of the report loader: each input is a report text loaded
-// into a fresh model root, either from memory (as an encoded block's text is)
-// or through a file (as LoadFromFile reads it), the first byte choosing.
+// into a fresh model root, either from memory (as an encoded block's text is,
+// always XML) or through a file (as LoadFromFile reads it, XML or JSON by
+// its first byte), the first byte of the input choosing.
 // After the load the model must hold no placeholder and one top-level node.
 
 #include <TarvelModel/TarvelModel.h>

@@ -1,6 +1,6 @@
 // Writes the seed corpus of fuzz_load: reports that the library itself
-// writes (XML with private blocks, multi-valued metrics, links, a journal
-// snapshot and partial file). Usage: fuzz_load_seeds <directory>.
+// writes (XML and JSON with private blocks, multi-valued metrics, links, a
+// journal snapshot and partial file). Usage: fuzz_load_seeds <directory>.
 // Every seed starts with the byte that selects how fuzz_load reads it.
 
 #include <TarvelModel/TarvelModel.h>
@@ -31,11 +31,24 @@ void Seed(const std::string& directory, const std::string& name, const std::stri
     }
 }
 
+// JSON reports are read from files only (text in memory is always XML):
+// loaded with recording on and suspended.
+void SeedJson(const std::string& directory, const std::string& name, const std::string& report)
+{
+    for (char mode : {'\1', '\3'})
+    {
+        std::ofstream out(directory + "/" + name + (mode == '\1' ? "-json" : "-json-suspended"), std::ios::binary);
+        out << mode << report;
+    }
+}
+
 void Save(const std::string& directory, const std::string& name, TarvelNode* node, int filter)
 {
     const std::string path = directory + "/" + name + ".xml.tmp";
     if (node->SaveStreamAsFile(QelUnicodeString(path.c_str()), filter, QelUnicodeString(), 1) == 0)
         Seed(directory, name, Slurp(path));
+    if (node->SaveStreamAsFile(QelUnicodeString(path.c_str()), filter, QelUnicodeString(), 2) == 0)
+        SeedJson(directory, name, Slurp(path));
     std::remove(path.c_str());
 }
 
@@ -142,5 +155,11 @@ int main(int argc, char** argv)
     Seed(directory, "nested-blocks",
          "<?xml version=\"1.0\"?>\n<Node Id=\"1\"><Set Id=\"5\" Create=\"9\"><Object Id=\"-3\"/><Data encoding=\"0\" "
          "value=\"&lt;Object Id=&quot;9&quot; class=&quot;5&quot;/&gt;\"/></Set><value/></Node>");
+    SeedJson(directory, "json-forms",
+             "{\"class\":\"Node\",\"Id\":1,\"children\":[{\"class\":\"Set\",\"Id\":5,\"Create\":\"9\",\"children\":["
+             "{\"class\":\"Object\",\"Id\":-3},{\"class\":\"Data\",\"encoding\":\"0\",\"value\":"
+             "\"<Object Id=\\\"9\\\" class=\\\"5\\\"/>\"},{\"class\":\"Object\",\"Id\":7,\"class\":\"5\"}]},"
+             "{\"class\":\"Metric\",\"type\":\"Node\",\"value\":[\"5\",null,\"7\"],\"local\":[\"\",\"x\"],"
+             "\"children\":[]}]}");
     return 0;
 }

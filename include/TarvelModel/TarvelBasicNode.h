@@ -396,14 +396,20 @@ public:
 
     // ---- Loading ---------------------------------------------------------
 
-    /// Reads the XML report in fileName into this node (a TarvelNode): the
-    /// root element stands for this node, the others become nodes below it
-    /// or update and delete nodes of its tree by id. With suspendRecording
-    /// the transaction of the tree records nothing during the load. 0 when
-    /// the whole document was read; 1 when it cannot be opened or read, is
-    /// not a well-formed report, nests too deep, or this node is not a
-    /// TarvelNode. Nodes read before a failure stay in the tree.
+    /// Reads the report in fileName into this node (a TarvelNode): an XML
+    /// report when its first byte that is not white space is "<", a JSON
+    /// report when it is "{"; anything else is refused. The root element
+    /// stands for this node, the others become nodes below it or update and
+    /// delete nodes of its tree by id. With suspendRecording the transaction
+    /// of the tree records nothing during the load. 0 when the whole document
+    /// was read; 1 when it cannot be opened or read, is not a well-formed
+    /// report, nests too deep, or this node is not a TarvelNode. Nodes read
+    /// before a failure stay in the tree.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording);
+    /// The same; on failure message says why, naming the place in the file
+    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON), and is
+    /// emptied on success.
+    int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
 

@@ -21,6 +21,8 @@ class TarvelTransaction;
 /// tree; references to nodes not read yet are held by placeholders, which the
 /// load resolves or clears before it ends. Encoded blocks ("Data") are decoded
 /// and parsed from memory by a nested handler sharing the same id table.
+/// JSON reports reach the same callbacks: their reader hands each object to
+/// the handler as the element the XML form of the report holds.
 ///
 /// A handler serves one parse. It is created with new (std::nothrow), holding
 /// one reference, and ended by Release. Threads: the caller's, one at a time.
@@ -68,8 +70,14 @@ public:
     /// answer: 0 when the document was read to its end, negative otherwise.
     /// Nodes read before a failure stay in the tree; placeholders are
     /// resolved or cleared and the id table released in both cases.
+    /// A file whose first byte that is not white space is "{" is read as a
+    /// JSON report (TarvelJsonReader), one beginning with "<" as XML; any
+    /// other file is refused. Text in memory is always XML.
     long ParseStream(int options, const QelUnicodeString& source, const QelUnicodeString& systemId,
                      TarvelNode* target);
+    /// Why the last parse failed, naming the place in the document; empty
+    /// when nothing was reported.
+    const QelUnicodeString& GetErrorMessage() const;
 
     ///@{
     /// Content callbacks (reached through the interface adapters). Elements
@@ -182,6 +190,8 @@ private:
     /// (TarvelLoadPlacements.h); owned by the outermost handler, null until
     /// an entry gives one.
     class TarvelLoadPlacements* _placements;
+    /// The reader's message of the last fatal error.
+    QelUnicodeString _error;
 };
 
 ///@{

@@ -9,6 +9,13 @@
 
 int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording)
 {
+    QelUnicodeString message;
+    return LoadFromFile(fileName, suspendRecording, message);
+}
+
+int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message)
+{
+    message = "";
     TarvelBasicNode* root = GetRoot();
     TarvelTransaction* transaction =
         (suspendRecording && root && root->GetType() == TransactionCode) ? static_cast<TarvelTransaction*>(root) : nullptr;
@@ -24,11 +31,19 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
         {
             result = handler->ParseStream(TarvelXMLHandler::cFileLoad, fileName,
                                           QelUnicodeString("TarvelFileNodeReader"), static_cast<TarvelNode*>(this));
+            if (result < 0)
+                message = handler->GetErrorMessage();
             handler->Release();
         }
     }
 
     if (stopped)
         transaction->ActivateEventRecording();
+    // The readers give no message when the file cannot be read, or when the
+    // handler stopped an XML parse.
+    if (result < 0 && message.UTF8().empty())
+        message = !IsOfType(NodeCode)        ? "the target is not a TarvelNode"
+                  : result == QEL_E_FAIL ? "the loader stopped the read (nesting past its limit, or no memory)"
+                                             : "the file cannot be opened or read";
     return result < 0 ? 1 : 0;
 }

@@ -27,6 +27,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "TarvelJsonReader.h"
 #include "TarvelLoadElements.h"
 #include "TarvelLoadPlacements.h"
 #include "TarvelVocabulary.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -374,13 +376,35 @@ long TarvelXMLHandler::InitLoad(TarvelNode* target, int options)
     return result;
 }
 
+namespace
+{
+// One parse by reader (the XML or the JSON one) with the handler's two
+// interfaces.
+template <class Reader>
+long RunReader(QelBaseUnknown* errors, QelBaseUnknown* content, const QelSAXInputSource& input)
+{
+    Reader reader;
+    reader.SetErrorHandler(static_cast<QelISAXErrorHandler*>(errors));
+    reader.SetContentHandler(static_cast<QelISAXContentHandler*>(content));
+    const long result = reader.Parse(input);
+    reader.SetContentHandler(nullptr);
+    reader.SetErrorHandler(nullptr);
+    return result;
+}
+}
+
 long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, const QelUnicodeString& systemId,
                                    TarvelNode* target)
 {
     QelSAXInputSource input = (options & cSourceInMemory)
                                   ? QelSAXInputSource::FromText(source.UTF8().data(), source.UTF8().size(), systemId)
                                   : QelSAXInputSource::FromFile(source, systemId);
-    QelSAXReader reader;
+    // A file tells its form by its first byte that is not white space; one
+    // that cannot be opened is left to the XML reader, which says so.
+    unsigned long long offset = 0;
+    const int form = (options & cSourceInMemory) ? int(TarvelJsonReader::cXmlReport)
+                                                 : TarvelJsonReader::FormOfFile(source, offset);
+    _error = "";
     InitLoad(target, options);
 
     QelBaseUnknown* errors = nullptr;
@@ -390,11 +414,19 @@ long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, 
         result = QueryInterface("QelISAXContentHandler", &content);
     if (result == QEL_S_OK)
     {
-        reader.SetErrorHandler(static_cast<QelISAXErrorHandler*>(errors));
-        reader.SetContentHandler(static_cast<QelISAXContentHandler*>(content));
-        result = reader.Parse(input);
-        reader.SetContentHandler(nullptr);
-        reader.SetErrorHandler(nullptr);
+        if (form == TarvelJsonReader::cJsonReport)
+            result = RunReader<TarvelJsonReader>(errors, content, input);
+        else if (form == TarvelJsonReader::cXmlReport || form < 0)
+            result = RunReader<QelSAXReader>(errors, content, input);
+        else if (form == TarvelJsonReader::cNotAReport || form == TarvelJsonReader::cBlankFile)
+        {
+            result = QEL_E_FAIL;
+            const std::string message =
+                "byte " + std::to_string(offset) +
+                (form == TarvelJsonReader::cBlankFile ? ": an empty file is not a report"
+                                                      : ": not a report (a report begins with \"<\" or \"{\")");
+            _error = message.c_str();
+        }
     }
     if (content)
         content->Release();
@@ -840,7 +872,21 @@ int TarvelXMLHandler::Error(const QelSAXParseError&)
     return 0;
 }
 
-int TarvelXMLHandler::FatalError(const QelSAXParseError&)
+int TarvelXMLHandler::FatalError(const QelSAXParseError& error)
 {
+    // Kept for the caller: the first fault is the one that ended the parse.
+    if (_error.UTF8().empty())
+    {
+        std::string message;
+        if (error.Line > 0)
+            message = "line " + std::to_string(error.Line) + ", column " + std::to_string(error.Column) + ": ";
+        message += error.Message ? error.Message : "";
+        _error = message.c_str();
+    }
     return 0;
+}
+
+const QelUnicodeString& TarvelXMLHandler::GetErrorMessage() const
+{
+    return _error;
 }

@@ -372,7 +372,7 @@ int TarvelAttribute::PutAttributeToStream(TarvelStreamBuffer& writer, int filter
 {
     int result = TarvelBasicMetric::PutAttributeToStream(writer, filter);
     if ((filter & cFilterClasses) && _attributeClass)
-        result += PutReference(writer, cClassTag, *_attributeClass);
+        result += PutReference(writer, ClassLinkTag(writer), *_attributeClass);
     return result;
 }
 

@@ -70,7 +70,7 @@ int TarvelBaseObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filte
     if ((filter & cFilterOids) && !_oid.IsNull())
         result += TarvelTaggedWrite::Text(writer, cOidTag, _oid);
     if ((filter & cFilterClasses) && _objectClass)
-        result += PutReference(writer, cClassTag, *_objectClass);
+        result += PutReference(writer, ClassLinkTag(writer), *_objectClass);
     if (_properties != 0)
     {
         QelUnicodeString properties;

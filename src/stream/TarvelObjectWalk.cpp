@@ -28,7 +28,7 @@ const int cCompactForm = 1;
 const char* const cReservedNames[] = {"Id",      "Name", "isLocked", "Hidden", "Sensitive", "Inactive",
                                       "Deleted", "Private", "Oid",    "class",  "prop",      "oper",
                                       "type",    "from", "to",       "Create", "ChangeSet", "Delete",
-                                      "Modify",  "Before", "children"};
+                                      "Modify",  "Before", "children", "classRef"};
 
 // Code point of the UTF-8 sequence at s (valid UTF-8, as every text of the
 // model is); advances s.

@@ -21,6 +21,16 @@ const TarvelAttributeTag cTypeTag("type");
 const TarvelAttributeTag cClassTag("class");
 const TarvelAttributeTag cValueTag("value");
 const TarvelAttributeTag cLocalTag("local");
+const TarvelAttributeTag cClassRefTag("classRef");
+
+const TarvelAttributeTag& ClassLinkTag(TarvelStreamBuffer& writer)
+{
+    const int kind = TarvelTaggedWrite::Kind(writer);
+    if (kind == TarvelTaggedWrite::cJson ||
+        (kind == TarvelTaggedWrite::cOther && dynamic_cast<TarvelJsonStream*>(&writer)))
+        return cClassRefTag;
+    return cClassTag;
+}
 
 int ReadDecimal(const QelUnicodeString& text, int& number)
 {

@@ -48,6 +48,11 @@ extern const TarvelAttributeTag cTypeTag;    // "type"
 extern const TarvelAttributeTag cClassTag;   // "class"
 extern const TarvelAttributeTag cValueTag;   // "value"
 extern const TarvelAttributeTag cLocalTag;   // "local"
+// The class link of objects and mappings and the attribute-class link of
+// attributes: "class" in XML; in JSON "classRef", since the member "class"
+// of every object already names its element.
+extern const TarvelAttributeTag cClassRefTag;   // "classRef"
+const TarvelAttributeTag& ClassLinkTag(TarvelStreamBuffer& writer);
 
 // Reads a decimal integer the way a report writes ids ("%d", leading blanks
 // and a sign allowed, reading stops at the first other character). 1 with

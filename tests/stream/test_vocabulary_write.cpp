@@ -190,7 +190,7 @@ TEST(VocabularyWrite, ObjectAttributes)
         {"object, mask 30", fullObject, 30,
          "<Object Id=\"3\" Name=\"Part\" Oid=\"00AB\" class=\"2\" prop=\"Publish Create \" oper=\"Update\" "
          "type=\"Relation\" from=\"4\" to=\"5\"",
-         "{\"class\":\"Object\",\"Id\":3,\"Name\":\"Part\",\"Oid\":\"00AB\",\"class\":\"2\",\"prop\":\"Publish "
+         "{\"class\":\"Object\",\"Id\":3,\"Name\":\"Part\",\"Oid\":\"00AB\",\"classRef\":\"2\",\"prop\":\"Publish "
          "Create \",\"oper\":\"Update\",\"type\":\"Relation\",\"from\":\"4\",\"to\":\"5\""},
         {"object without mask bits 4 and 8", fullObject, 2,
          "<Object Id=\"3\" Name=\"Part\" prop=\"Publish Create \" oper=\"Update\" type=\"Relation\" from=\"4\" "
@@ -217,7 +217,7 @@ TEST(VocabularyWrite, ObjectAttributes)
              return mapping;
          },
          12, "<Mapping Id=\"3\" Oid=\"7F\" class=\"2\"",
-         "{\"class\":\"Mapping\",\"Id\":3,\"Oid\":\"7F\",\"class\":\"2\""},
+         "{\"class\":\"Mapping\",\"Id\":3,\"Oid\":\"7F\",\"classRef\":\"2\""},
         {"object class of type 0", [](TarvelNode* root) { return new TarvelClassObject(root); }, 4,
          "<ClassObject Id=\"2\" type=\"Unknown\"", "{\"class\":\"ClassObject\",\"Id\":2,\"type\":\"Unknown\""},
         {"object class", [](TarvelNode* root) {
@@ -296,7 +296,7 @@ TEST(VocabularyWrite, MetricAttributes)
          },
          6, "<Attribute Id=\"3\" Name=\"Weight\" type=\"float\" isSet=\"T\" value=\"2.5\" class=\"2\"",
          "{\"class\":\"Attribute\",\"Id\":3,\"Name\":\"Weight\",\"type\":\"float\",\"isSet\":true,\"value\":\"2.5\","
-         "\"class\":\"2\""},
+         "\"classRef\":\"2\""},
         {"attribute with its class, mask 2", [](TarvelNode* root) {
              TarvelClassAttribute* attributeClass = new TarvelClassAttribute(root);
              TarvelAttribute* attribute = new TarvelAttribute(root);

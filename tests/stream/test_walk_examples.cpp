@@ -77,7 +77,7 @@ TEST(ReportExamples, TheTreeAsJson)
               "[{\"class\":\"Execution\",\"Id\":2,\"Name\":\"Import\",\"version\":\"0.1\",\"status\":\"Succeeded\","
               "\"children\":\r"
               "[{\"class\":\"Set\",\"Id\":3,\"Name\":\"ObjectSet\",\"children\":\r"
-              "[{\"class\":\"Object\",\"Id\":6,\"Name\":\"Part\",\"Oid\":\"00AB\",\"class\":\"5\",\"prop\":\"Publish \","
+              "[{\"class\":\"Object\",\"Id\":6,\"Name\":\"Part\",\"Oid\":\"00AB\",\"classRef\":\"5\",\"prop\":\"Publish \","
               "\"type\":\"Reference\",\"children\":\r"
               "[{\"class\":\"Attribute\",\"Id\":7,\"Name\":\"Weight\",\"type\":\"float\",\"isSet\":true,\"value\":\"2.5\"}"
               "\r"

@@ -206,7 +206,7 @@ TEST(WalkFilters, TheCompactObjectForm)
     // JSON takes any member name that is not a repeat.
     TarvelTest::MemoryJson json;
     EXPECT_EQ(0, tree.object->PutToStream(json, 2 | 4 | 8));
-    EXPECT_EQ("{\"class\":\"Object\",\"Id\":6,\"Name\":\"Part\",\"Oid\":\"00AB\",\"class\":\"5\",\"prop\":\"Publish \","
+    EXPECT_EQ("{\"class\":\"Object\",\"Id\":6,\"Name\":\"Part\",\"Oid\":\"00AB\",\"classRef\":\"5\",\"prop\":\"Publish \","
               "\"type\":\"Reference\",\"Weight\":\"2.5\",\"Colour\":\"red & \\\"blue\\\"\",\"two words\":\"x\","
               "\"1st\":\"x\",\"xmlLang\":\"x\",\"Gr\xC3\xB6\xC3\x9F" "e\":\"9\",\"children\":\r"
               "[{\"class\":\"Notification\",\"Id\":8,\"Name\":\"W001\",\"Sev\":\"Warning\",\"msg\":\"Weight rounded\"}\r"
