@@ -71,7 +71,8 @@ public:
     /// The object type.
     TarvelObjectType GetObjectType() const;
     ///@}
-    /// Stores the type; records no event.
+    /// Stores the type; records no event. A code outside the object types
+    /// (0 to 8) is refused and the type stays as it was.
     void SetObjectType(TarvelObjectType type);
 
     // ---- Operation -------------------------------------------------------

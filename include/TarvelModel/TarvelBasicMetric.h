@@ -77,7 +77,8 @@ public:
     /// Positioned setters: position from 1, or -1 to append. Positions
     /// passed over hold nothing. 0x80004005 when the metric holds values of
     /// another kind, for a position below 1 other than -1 (nothing written),
-    /// or when the array cannot grow.
+    /// or when the array cannot grow; 0x80070057 for a date whose year is
+    /// outside 1000 to 9999 (its report text would not read back).
     long SetValue(int position, unsigned char flag);
     long SetValue(int position, int number);
     long SetValue(int position, double number);
@@ -93,7 +94,9 @@ public:
     /// Reads each text with the text reader of kind into positions 1 to the
     /// list size (later positions are discarded); stops at the first refused
     /// text and returns its result. 0x80004005 when the metric holds values of
-    /// another kind or kind is not a value kind (kind 8 is then stored).
+    /// another kind or kind is not a value kind (kind 8 is then stored);
+    /// 0x80070057, nothing changed, for the kinds that hold no positions of
+    /// text (Object 64, NLS 512, Node 2048).
     long SetValue(const QelListValQelUnicodeString& texts, int kind);
     /// Sets the kind without the kind test and reads text into position 1.
     /// 0x80004005 for a code that is not a kind (kind 8, nothing stored).

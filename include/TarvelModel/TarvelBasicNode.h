@@ -80,7 +80,7 @@ public:
     {
         BooleanKind = 1,       ///< "boolean": text "T" or "F"
         IntegerKind = 2,       ///< "integer": signed 32-bit, text "%d"
-        FloatKind = 4,         ///< "float": double, text "%g"
+        FloatKind = 4,         ///< "float": double, text of the fewest digits from six that reads back exactly
         StringKind = 8,        ///< "string": the default kind
         BinaryKind = 16,       ///< "binary": bytes, text two hexadecimal digits a byte
         DateKind = 32,         ///< "date": text "%Y.%m.%d %H:%M:%S"
@@ -372,7 +372,9 @@ public:
 
     /// Writes this subtree as a complete report file (format 2 JSON, any
     /// other XML); the file is replaced only when the whole report was
-    /// written. 1 for an empty fileName, else SaveInStreamBuffer's result.
+    /// written. 1 for an empty fileName; 0x80004005 when this node itself is
+    /// filtered out (no root element; an earlier file stays untouched); else
+    /// SaveInStreamBuffer's result.
     int SaveStreamAsFile(const QelUnicodeString& fileName, int filter, const QelUnicodeString& styleSheet, int format);
     /// Writes a complete document (header, style-sheet reference when
     /// styleSheet is not empty, the subtree, epilogue) into stream and

@@ -38,7 +38,8 @@ public:
     int CloseNode(const QelUnicodeString& elementName) override;
     ///@{
     /// A member "name":value; booleans true or false, integers "%d", doubles
-    /// "%g" (NaN and infinities as strings), texts as escaped strings.
+    /// in the fewest digits from six that read back to the same double (NaN
+    /// and infinities as strings), texts as escaped strings.
     int AddAttribute(const QelUnicodeString& name, unsigned char value) override;
     int AddAttribute(const QelUnicodeString& name, int value) override;
     int AddAttribute(const QelUnicodeString& name, double value) override;
@@ -76,8 +77,9 @@ private:
     /// CR when the options ask for line breaks.
     void _addLineBreak(TarvelStreamPieces& pieces);
     ///@{
-    /// Appends the pieces and a number as "%d" or "%g" gives it (NaN and
-    /// infinities as strings).
+    /// Appends the pieces and a number: an integer as "%d", a double in the
+    /// fewest digits from six that read back exactly (NaN and infinities as
+    /// strings).
     int _appendNumber(TarvelStreamPieces& pieces, int value);
     int _appendNumber(TarvelStreamPieces& pieces, double value);
     ///@}

@@ -104,7 +104,7 @@ public:
     long GetNlsValue(QelUnicodeString& text) const;
     ///@}
 
-    /// The text form of the report: "T"/"F", "%d", "%g", the text or path,
+    /// The text form of the report: "T"/"F", "%d", a double in the fewest digits from six that read back exactly, the text or path,
     /// two uppercase hexadecimal digits a byte, "%Y.%m.%d %H:%M:%S" in UTC,
     /// the message key, the node's instance id; empty for kinds 0, timestamp
     /// and Object and when nothing is held.

@@ -41,7 +41,7 @@ public:
     int CloseNode(const QelUnicodeString& elementName) override;
     ///@{
     /// One blank, the name, "=\"", the value, "\"". Booleans are "T" or "F",
-    /// integers "%d", doubles "%g"; texts are escaped.
+    /// integers "%d", doubles in the fewest digits from six that read back exactly; texts are escaped.
     int AddAttribute(const QelUnicodeString& name, unsigned char value) override;
     int AddAttribute(const QelUnicodeString& name, int value) override;
     int AddAttribute(const QelUnicodeString& name, double value) override;
