@@ -396,6 +396,9 @@ private:
         int _flag;
     } _workingArea;
     unsigned int _status;
+    // 1 once the node has been isolated (deleted): the deleted status alone
+    // does not say so, as a copy or a report can carry it on a live node.
+    unsigned int _isolated;
     // The transaction that roots this node's tree (itself for a transaction
     // root), null when the tree has none.
     TarvelTransaction* _transaction;

@@ -94,7 +94,9 @@ public:
 
     // ---- Session and instance ids ----------------------------------------
 
-    // The next instance id; counts one node into the session.
+    // The next instance id; counts one node into the session. Once the
+    // counter has reached its end (INT_MAX - 1), the smallest ids that no
+    // node of the tree holds are taken in turn; 0 (no id) when none is left.
     int AddNewInstance();
     // Counts a named node out of the session; answers the nodes left.
     int RemoveInstance(TarvelBasicNode* node);
@@ -178,6 +180,12 @@ private:
     QelUnicodeString _saveName;
     // Which node holds which instance id (during a load), or null.
     TarvelInstanceIdTable* _instanceIds;
+    // Once the counter has reached its end: the ids held in the tree and the
+    // last free id handed out, or null before.
+    struct TarvelHeldIds;
+    TarvelHeldIds* _heldIds = nullptr;
+    // The next id no node holds, 0 when none is left.
+    int _takeFreeId();
 };
 
 #endif

@@ -64,7 +64,7 @@ inline TarvelTransaction* _treeOf(const TarvelBasicNode* node, TarvelBasicNode* 
 
 TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
     : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr), _status(0),
-      _transaction(nullptr)
+      _isolated(0), _transaction(nullptr)
 {
     _workingArea._node = nullptr;
     if (father)
@@ -80,7 +80,7 @@ TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
 
 TarvelBasicNode::TarvelBasicNode(const TarvelBasicNode& source)
     : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr),
-      _status(source._status), _transaction(nullptr)
+      _status(source._status), _isolated(0), _transaction(nullptr)
 {
     _workingArea._node = nullptr;
     if (source._father)
@@ -220,7 +220,7 @@ int TarvelBasicNode::NotifyObjectReplace(const TarvelNode*, TarvelNode*)
 
 int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
 {
-    if ((_status & DeletedStatus) && !_father && !_firstChild)
+    if (_isolated && !_father && !_firstChild)
         return transaction ? transaction->_nodesInSession : 0;
     // A deleted-flagged node that is still linked (copied or read from a
     // report) goes through the whole isolation.
@@ -230,6 +230,7 @@ int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
     if (member && member != this)
         member->_leaveSession(this);
     _status |= DeletedStatus;
+    _isolated = 1;
     _nextSibling = _previousSibling = _father = nullptr;
     if (_transaction != this)
         _transaction = nullptr;

@@ -79,10 +79,13 @@ bool _isReserved(const QelUnicodeString& name)
 // the compact form, or false.
 bool _compactAttribute(const TarvelBasicNode* child, QelUnicodeString& name, QelUnicodeString& value)
 {
-    if (!child->IsOfType(TarvelBasicNode::AttributeCode))
+    // A plain node may carry the attribute's code: the class decides.
+    const TarvelBasicMetric* attribute =
+        child->IsOfType(TarvelBasicNode::AttributeCode) ? dynamic_cast<const TarvelBasicMetric*>(child) : nullptr;
+    if (!attribute)
         return false;
     int flags = 0, set = 0;
-    static_cast<const TarvelBasicMetric*>(child)->GetAttributeInfo(name, flags, value, set);
+    attribute->GetAttributeInfo(name, flags, value, set);
     return !name.IsNull() && set != 0;
 }
 
