@@ -89,7 +89,8 @@ public:
     // Slot 1. Isolates the node and destroys it, unless the recording
     // transaction keeps it until its close. Answers the number of named nodes
     // left in the transaction's session, 0 without a transaction. The node
-    // must not be used afterwards.
+    // must not be used afterwards; nor must the transaction when no named
+    // node is left in its session (it is closed, if open, and destroyed).
     virtual int Delete();
     // Slot 2. The node type code (0 here).
     virtual int GetType() const;

@@ -70,7 +70,9 @@ public:
     long OpenTransaction();
     // Writes the partial save file (with save information), destroys the
     // nodes of recorded deletions, drops every record, state closed.
-    // 0, or 1 when the transaction is not open (nothing changes).
+    // 0, or 1 when the transaction is not open (nothing changes); 0x80004005
+    // when the partial file could not be written (closed all the same, the
+    // journal ends there).
     long CloseTransaction(int flag);
     // Open with recording stopped -> open: 0; any other state: 1.
     long ActivateEventRecording();

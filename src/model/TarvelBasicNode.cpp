@@ -152,6 +152,11 @@ int TarvelBasicNode::_delete(int destroyEmpty)
         if (t->_record(DeletionEvent, this) == QEL_S_OK)
         {
             _transaction = t; // kept: remember the keeper, which destroys it at its close
+            // With no named node left in its tree, nothing leads to the
+            // transaction any more: it is closed (which destroys the kept
+            // nodes, this one included) and destroyed now.
+            if (destroyEmpty)
+                _destroyIfEmpty(t, nullptr);
             return r;
         }
         // Cancelled creation, recording stopped or no memory: no record may

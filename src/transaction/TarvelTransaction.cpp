@@ -111,11 +111,14 @@ long TarvelTransaction::CloseTransaction(int)
 {
     if (_state != OpenState)
         return QEL_S_FALSE;
-    if (!_saveDirectory.IsNull() && !_saveName.IsNull())
-        _savePartialFile();
+    // A partial file that could not be written ends the journal; the
+    // transaction closes all the same, and the caller learns of the gap.
+    long result = QEL_S_OK;
+    if (!_saveDirectory.IsNull() && !_saveName.IsNull() && _savePartialFile() != 0)
+        result = QEL_E_FAIL;
     _freeRecords(1);
     _state = CloseState;
-    return QEL_S_OK;
+    return result;
 }
 
 long TarvelTransaction::ActivateEventRecording()
