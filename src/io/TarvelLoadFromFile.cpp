@@ -9,6 +9,10 @@
 
 int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording)
 {
+    // The loaded nodes are found again by the ids of the target's
+    // transaction: a cut-out target's tree gets one first.
+    if (IsOfType(NodeCode))
+        _treeTransaction();
     TarvelBasicNode* root = GetRoot();
     TarvelTransaction* transaction =
         (suspendRecording && root && root->GetType() == TransactionCode) ? dynamic_cast<TarvelTransaction*>(root) : nullptr;

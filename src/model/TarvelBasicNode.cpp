@@ -302,6 +302,13 @@ void TarvelBasicNode::_moveUnder(TarvelBasicNode* child, TarvelBasicNode* before
     // when both are in the same tree; a child of this node never is.
     if (child->_firstChild && child->_father != this && oldT == newT && _isInSubtreeOf(child))
         return;
+    // Named nodes moved into a tree without a transaction (a cut-out
+    // subtree) would keep ids of their old tree: the tree gets its own.
+    if (!newT && (_named(child) || child->_firstChild))
+    {
+        newT = _treeTransaction();
+        oldT = child->GetCurrentTransaction();
+    }
     // OID entries follow the subtree. Without any index alive there are
     // none, and the move costs no walk up to a serving index.
     std::optional<TarvelOidIndexMove> oidEntries;
@@ -346,6 +353,21 @@ void TarvelBasicNode::CutFromFather()
     _registerTransactionEvent(SetModificationEvent);
     if (oldT && oldT != newT && !oldT->_firstChild && oldT->_nodesInSession <= 0)
         _closeAndDestroy(oldT);
+}
+
+TarvelTransaction* TarvelBasicNode::_treeTransaction()
+{
+    if (TarvelTransaction* t = GetCurrentTransaction())
+        return t;
+    TarvelTransaction* t = new (std::nothrow) TarvelTransaction();
+    if (!t)
+        return nullptr;
+    // A tree of its own, as any other: its nodes take ids of the new
+    // transaction, so that no two of them share one.
+    TarvelBasicNode* root = GetRoot();
+    root->_linkUnder(t, nullptr, 0);
+    root->_changeTransaction(nullptr, t);
+    return t;
 }
 
 void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT)

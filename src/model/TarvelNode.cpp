@@ -78,6 +78,11 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
         t->_join(this);
         return;
     }
+    // Under a tree without a transaction (a cut-out subtree), the node stays
+    // a child of its father: the tree gets a transaction, which takes this
+    // node into its session with the others.
+    if (_father && _treeTransaction())
+        return;
     _joinNewTransaction();
 }
 
@@ -90,6 +95,8 @@ TarvelNode::TarvelNode(const TarvelNode& source)
         t->_join(this); // the creation was reported by the base part
         return;
     }
+    if (_father && _treeTransaction())
+        return;
     _joinNewTransaction();
 }
 
