@@ -367,6 +367,20 @@ long TarvelTransaction::FreedIdHashList()
 {
     if (!_instanceIds)
         return QEL_S_FALSE;
+    // A node made during the load for an element without "Id" kept the id
+    // its creation gave it; when the report then gave that id to another
+    // node (the one the table names), it takes a new one, so that no two
+    // nodes of the tree share an id.
+    int depth = 0;
+    for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
+    {
+        if (!_isNamed(n))
+            continue;
+        TarvelNode* node = static_cast<TarvelNode*>(n);
+        TarvelBasicNode** holder = node->_instanceId >= 1 ? _instanceIds->Find(node->_instanceId) : nullptr;
+        if (holder && *holder != node)
+            node->_instanceId = _lastInstanceId < INT_MAX - 1 ? ++_lastInstanceId : _takeFreeId();
+    }
     delete _instanceIds;
     _instanceIds = nullptr;
     return QEL_S_OK;
