@@ -15,9 +15,8 @@
 
 #include <TarvelModel/TarvelModel.h>
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +76,153 @@ public:
 private:
     const unsigned char* _data;
     std::size_t _size;
+    std::size_t _at = 0;
+};
+
+// A strict JSON reader that only says whether text is one JSON value.
+class JsonCheck
+{
+public:
+    static bool Valid(const std::string& text)
+    {
+        JsonCheck check(text);
+        check._blank();
+        if (!check._value(0))
+            return false;
+        check._blank();
+        return check._at == text.size();
+    }
+
+private:
+    explicit JsonCheck(const std::string& text) : _text(text) {}
+    void _blank()
+    {
+        while (_at < _text.size() && (_text[_at] == ' ' || _text[_at] == '\n' || _text[_at] == '\r' || _text[_at] == '\t'))
+            ++_at;
+    }
+    bool _word(const char* word)
+    {
+        const std::string w(word);
+        if (_text.compare(_at, w.size(), w) != 0)
+            return false;
+        _at += w.size();
+        return true;
+    }
+    bool _string()
+    {
+        if (_text[_at] != '"')
+            return false;
+        for (++_at; _at < _text.size(); ++_at)
+        {
+            const unsigned char c = static_cast<unsigned char>(_text[_at]);
+            if (c == '"')
+            {
+                ++_at;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\')
+            {
+                if (++_at >= _text.size())
+                    return false;
+                const char e = _text[_at];
+                if (e == 'u')
+                {
+                    for (int i = 0; i < 4; ++i)
+                        if (++_at >= _text.size() || !std::isxdigit(static_cast<unsigned char>(_text[_at])))
+                            return false;
+                }
+                else if (std::string("\"\\/bfnrt").find(e) == std::string::npos)
+                    return false;
+            }
+        }
+        return false;
+    }
+    bool _number()
+    {
+        const std::size_t start = _at;
+        if (_text[_at] == '-')
+            ++_at;
+        const std::size_t digits = _at;
+        while (_at < _text.size() && std::isdigit(static_cast<unsigned char>(_text[_at])))
+            ++_at;
+        if (_at == digits || (_text[digits] == '0' && _at - digits > 1))
+            return false;
+        if (_at < _text.size() && _text[_at] == '.')
+        {
+            const std::size_t fraction = ++_at;
+            while (_at < _text.size() && std::isdigit(static_cast<unsigned char>(_text[_at])))
+                ++_at;
+            if (_at == fraction)
+                return false;
+        }
+        if (_at < _text.size() && (_text[_at] == 'e' || _text[_at] == 'E'))
+        {
+            ++_at;
+            if (_at < _text.size() && (_text[_at] == '+' || _text[_at] == '-'))
+                ++_at;
+            const std::size_t exponent = _at;
+            while (_at < _text.size() && std::isdigit(static_cast<unsigned char>(_text[_at])))
+                ++_at;
+            if (_at == exponent)
+                return false;
+        }
+        return _at > start;
+    }
+    bool _value(int depth)
+    {
+        if (_at >= _text.size() || depth > 100000)
+            return false;
+        const char c = _text[_at];
+        if (c == '{' || c == '[')
+        {
+            const char close = c == '{' ? '}' : ']';
+            ++_at;
+            _blank();
+            if (_at < _text.size() && _text[_at] == close)
+            {
+                ++_at;
+                return true;
+            }
+            for (;;)
+            {
+                if (c == '{')
+                {
+                    if (_at >= _text.size() || !_string())
+                        return false;
+                    _blank();
+                    if (_at >= _text.size() || _text[_at++] != ':')
+                        return false;
+                    _blank();
+                }
+                if (!_value(depth + 1))
+                    return false;
+                _blank();
+                if (_at >= _text.size())
+                    return false;
+                if (_text[_at] == close)
+                {
+                    ++_at;
+                    return true;
+                }
+                if (_text[_at++] != ',')
+                    return false;
+                _blank();
+            }
+        }
+        if (c == '"')
+            return _string();
+        if (c == 't')
+            return _word("true");
+        if (c == 'f')
+            return _word("false");
+        if (c == 'n')
+            return _word("null");
+        return _number();
+    }
+
+    const std::string& _text;
     std::size_t _at = 0;
 };
 
@@ -544,6 +690,38 @@ private:
         return sum == 0 ? text : std::string();
     }
 
+    // The JSON text without the comments ("/* ... */") a writer may add
+    // outside strings.
+    static std::string _withoutComments(const std::string& text)
+    {
+        std::string out;
+        bool inString = false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (inString)
+            {
+                out += c;
+                if (c == '\\' && i + 1 < text.size())
+                    out += text[++i];
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '/' && i + 1 < text.size() && text[i + 1] == '*')
+            {
+                const std::size_t end = text.find("*/", i + 2);
+                if (end == std::string::npos)
+                    return text;   // not closed: left for the check to refuse
+                i = end + 1;
+                continue;
+            }
+            inString = c == '"';
+            out += c;
+        }
+        return out;
+    }
+
     // Whether a report has a top element (XML) or member (JSON).
     static bool _hasTop(const std::string& text)
     {
@@ -606,8 +784,7 @@ private:
             loaded->Delete();
         else
             _saveFailure = "a saved XML report does not load";
-        rapidjson::Document document;
-        if (!json.empty() && document.Parse(json.c_str(), json.size()).HasParseError())
+        if (!json.empty() && !JsonCheck::Valid(_withoutComments(json)))
             _saveFailure = "a saved JSON report does not parse";
         return "save";
     }
