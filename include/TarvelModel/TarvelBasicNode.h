@@ -375,9 +375,10 @@ private:
     void _moveUnder(TarvelBasicNode* child, TarvelBasicNode* before, int asFirst);
     // Moves the membership of this subtree from oldT to newT.
     void _changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT);
-    // The transaction of this node's tree; a tree without one (a cut-out
-    // subtree) gets a new one at its root first, which takes every named
-    // node of the tree into its session. Null when it cannot be allocated.
+    // The transaction of this node's tree; a tree without one whose root is
+    // a named node (a cut-out subtree) gets a new one above its root first,
+    // which takes every named node of the tree into its session. Null for
+    // an unnamed root, or when it cannot be allocated.
     TarvelTransaction* _treeTransaction();
     // Deletes every node below this one, leaves first. With detach the nodes
     // are first taken out of any transaction (used while one is destroyed).

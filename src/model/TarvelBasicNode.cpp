@@ -359,12 +359,16 @@ TarvelTransaction* TarvelBasicNode::_treeTransaction()
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
         return t;
+    // Only a named root (a subtree cut out of its tree) takes a transaction
+    // above it: an unnamed root stays the caller's, as it always was.
+    TarvelBasicNode* root = GetRoot();
+    if (!_named(root))
+        return nullptr;
     TarvelTransaction* t = new (std::nothrow) TarvelTransaction();
     if (!t)
         return nullptr;
     // A tree of its own, as any other: its nodes take ids of the new
     // transaction, so that no two of them share one.
-    TarvelBasicNode* root = GetRoot();
     root->_linkUnder(t, nullptr, 0);
     root->_changeTransaction(nullptr, t);
     return t;
