@@ -17,12 +17,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace TarvelStress
 {
@@ -394,7 +398,7 @@ private:
     {
         _collect();
         const bool full = static_cast<int>(_nodes.size()) >= cMaxNodes;
-        unsigned kind = _pick(24);
+        unsigned kind = _pick(25);
         if (_nodes.empty() || (full && kind < 8))
             kind = _nodes.empty() ? 0 : 10;   // grow from nothing, shrink when full
         switch (kind)
@@ -437,6 +441,8 @@ private:
             return _facade();
         case 22:
             return _assign();
+        case 23:
+            return _loadInto();
         default:
             return _order();
         }
@@ -829,6 +835,31 @@ private:
         return "round trip";
     }
 
+    // Loads the report of a tree into a node of the trees: nodes whose ids
+    // the report carries are found again and take the report's state.
+    std::string _loadInto()
+    {
+        TarvelNode* target = dynamic_cast<TarvelNode*>(_anyNode());
+        TarvelBasicNode* source = _anyNode();
+        if (!target || !source)
+            return "load nothing";
+        const std::string text = _xml(_top(source), cFilters[_pick(4)]);
+        if (text.empty() || text == " ")
+            return "load nothing";
+        // Through a file, as a caller's load goes.
+        const char* base = std::getenv("TMPDIR");
+        const std::string path = std::string(base && *base ? base : "/tmp") + "/tarvel-stress-" +
+                                 std::to_string(static_cast<long>(getpid())) + ".xml";
+        if (FILE* file = std::fopen(path.c_str(), "wb"))
+        {
+            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            if (std::fclose(file) == 0 && written)
+                target->LoadFromFile(QelUnicodeString(path.c_str()), static_cast<int>(_pick(2)));
+            std::remove(path.c_str());
+        }
+        return "load into";
+    }
+
     // ---- Facade -------------------------------------------------------------
 
     void _closeFacade()
@@ -957,7 +988,7 @@ private:
             const TarvelBasicNode* root = n->GetRoot();
             int id = 0;
             node->GetInstanceId(id);
-            if (root->IsOfType(TarvelBasicNode::TransactionCode) && !ids[root].insert(id).second)
+            if (!ids[root].insert(id).second)
                 return "two nodes of one tree carry id " + std::to_string(id);
             ++named[root];
         }
