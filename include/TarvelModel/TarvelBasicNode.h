@@ -361,6 +361,8 @@ protected:
 private:
     friend class TarvelNode;
     friend class TarvelTransaction;
+    // The loader gives a cut-out target's tree its transaction.
+    friend class TarvelXMLHandler;
     // Reads the links to check the tree invariants from outside the class.
     friend struct TarvelTreeInspector;
 

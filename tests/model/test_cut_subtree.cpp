@@ -10,6 +10,7 @@
 #include <TarvelModel/TarvelObject.h>
 #include <TarvelModel/TarvelSet.h>
 #include <TarvelModel/TarvelTransaction.h>
+#include <TarvelModel/TarvelXMLHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,18 @@ TEST(CutSubtree, LoadingIntoItKeepsTheLoadedNodes)
             objects += n->IsOfType(TarvelBasicNode::ObjectCode);
         EXPECT_EQ(3, objects);
         EXPECT_TRUE(IdsAreUnique(tree.cut));
+    }
+    {
+        // The same text read from memory, into a cut-out object.
+        CutTree tree;
+        tree.object->CutFromFather();
+        TarvelXMLHandler* handler = new TarvelXMLHandler();
+        EXPECT_EQ(0, handler->ParseStream(TarvelXMLHandler::cSourceInMemory, QelUnicodeString(report.c_str()),
+                                          QelUnicodeString("TarvelMemoryNodeReader"), tree.object));
+        handler->Release();
+        EXPECT_NE(nullptr, tree.object->GetCurrentTransaction());
+        EXPECT_TRUE(IdsAreUnique(tree.object));
+        tree.object->Delete();
     }
     unlink(path);
 }

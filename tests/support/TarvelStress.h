@@ -846,6 +846,17 @@ private:
         const std::string text = _xml(_top(source), cFilters[_pick(4)]);
         if (text.empty() || text == " ")
             return "load nothing";
+        if (_pick(2))
+        {
+            // From memory, as the text of an encoded block is read.
+            QelUnicodeString document;
+            document.BuildFromUTF8(text.data(), static_cast<int>(text.size()));
+            TarvelXMLHandler* handler = new TarvelXMLHandler();
+            handler->ParseStream(TarvelXMLHandler::cSourceInMemory, document,
+                                 QelUnicodeString("TarvelMemoryNodeReader"), target);
+            handler->Release();
+            return "load into from memory";
+        }
         // Through a file, as a caller's load goes.
         const char* base = std::getenv("TMPDIR");
         const std::string path = std::string(base && *base ? base : "/tmp") + "/tarvel-stress-" +
