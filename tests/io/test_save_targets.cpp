@@ -3,7 +3,9 @@
 // permission bits and owner are kept, a file the saver may not write is
 // refused, and the temporary files of killed saves are cleaned away.
 
+#include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicNode.h>
+#include <TarvelModel/TarvelReportService.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelTransaction.h>
 
@@ -348,4 +350,31 @@ TEST(SaveTargets, TheJournalCleansTheLeftoversOfItsKilledSaves)
     const std::vector<std::string> left = Entries(d);
     ASSERT_EQ(1u, left.size());
     EXPECT_EQ(0u, left[0].rfind("runner_1.xml.tmp-", 0)) << left[0];
+}
+
+TEST(SaveTargets, TheFacadeAnswersFailureForAFileTheSaverMayNotWrite)
+{
+    TempDir directory;
+    chmod(directory.Path().c_str(), 0777);
+    const std::string path = directory.Path() + "/run.xml";
+    Write(path, "old\n");
+    chown(path.c_str(), cOtherOwner, cOtherOwner);
+    chmod(path.c_str(), 0444);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(cUnprivileged) != 0 || setuid(cUnprivileged) != 0))
+            _exit(100);
+        if (TarvelReportService::InitTarvelModel() != QEL_S_OK)
+            _exit(101);
+        const long result = TarvelReportService::SaveReport(U(path.c_str()), 30, 1);
+        TarvelReportService::CloseTarvelModel();
+        _exit(result == QEL_E_FAIL ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("old\n", Read(path));
+    chmod(directory.Path().c_str(), 0700);
 }
