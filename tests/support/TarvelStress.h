@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace TarvelStress
@@ -264,13 +265,26 @@ public:
         return std::string();
     }
 
-    // Deletes every tree left; the model is then gone.
+    // Deletes every tree left, and the journal files; the model is then
+    // gone.
     void Finish()
     {
         if (TarvelReportService::_xTarvelModelRoot)
             _closeFacade();
         for (int guard = 0; !_known.empty() && guard < 100000; ++guard)
             _top(const_cast<TarvelNode*>(_known.begin()->first))->Delete();
+        if (!_journalDirectory.empty())
+        {
+            if (DIR* directory = opendir(_journalDirectory.c_str()))
+            {
+                while (dirent* entry = readdir(directory))
+                    if (entry->d_name[0] != '.')
+                        std::remove((_journalDirectory + "/" + entry->d_name).c_str());
+                closedir(directory);
+            }
+            rmdir(_journalDirectory.c_str());
+            _journalDirectory.clear();
+        }
     }
 
 private:
@@ -398,7 +412,7 @@ private:
     {
         _collect();
         const bool full = static_cast<int>(_nodes.size()) >= cMaxNodes;
-        unsigned kind = _pick(25);
+        unsigned kind = _pick(26);
         if (_nodes.empty() || (full && kind < 8))
             kind = _nodes.empty() ? 0 : 10;   // grow from nothing, shrink when full
         switch (kind)
@@ -443,6 +457,8 @@ private:
             return _assign();
         case 23:
             return _loadInto();
+        case 24:
+            return _pick(4) ? _order() : _journal();
         default:
             return _order();
         }
@@ -833,6 +849,47 @@ private:
             _saveFailure = "a load-save round trip is not a fixed point (filter " + std::to_string(filter) +
                            "):\n" + first + "\n--- loaded and saved ---\n" + second + "\n--- became ---\n" + third;
         return "round trip";
+    }
+
+    std::string _journalDirectory;
+
+    // Starts a journal of a tree (a snapshot, then one partial file per
+    // closing) in a directory of the driver's own.
+    std::string _journal()
+    {
+        TarvelBasicNode* node = _anyNode();
+        if (!node)
+            return "journal nothing";
+        if (_journalDirectory.empty())
+        {
+            const char* base = std::getenv("TMPDIR");
+            std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvel-stress-journal-XXXXXX";
+            if (!mkdtemp(&pattern[0]))
+                return "journal nothing";
+            _journalDirectory = pattern;
+        }
+        const std::string name = "run" + std::to_string(_pick(3));
+        if (node->SaveAtCloseTransaction(QelUnicodeString(_journalDirectory.c_str()), QelUnicodeString(name.c_str())) ==
+            0)
+        {
+            // The snapshot is a report of the tree.
+            std::FILE* file = std::fopen((_journalDirectory + "/" + name + "_0.xml").c_str(), "rb");
+            std::string text;
+            char chunk[4096];
+            std::size_t n;
+            while (file && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                text.append(chunk, n);
+            if (file)
+                std::fclose(file);
+            if (_hasTop(text))
+            {
+                if (TarvelNode* loaded = _load(text))
+                    loaded->Delete();
+                else
+                    _saveFailure = "a journal snapshot does not load";
+            }
+        }
+        return "journal";
     }
 
     // Loads the report of a tree into a node of the trees: nodes whose ids
