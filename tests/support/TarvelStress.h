@@ -458,7 +458,9 @@ private:
         case 23:
             return _loadInto();
         case 24:
-            return _pick(4) ? _order() : _journal();
+            // Journal files are synced to the disk: kept rare, so that
+            // the stress stays fast.
+            return _pick(12) ? _order() : _journal();
         default:
             return _order();
         }
@@ -590,7 +592,11 @@ private:
         case 1: t->OpenTransaction(); return "open";
         case 2: t->StopEventRecording(); return "stop";
         case 3: t->ActivateEventRecording(); return "activate";
-        default: t->CloseTransaction(1); return "close";
+        default:
+            t->CloseTransaction(1);
+            if (_pick(3) == 0)
+                t->SetTransactionSaveInformation(QelUnicodeString(), QelUnicodeString());   // the journal ends
+            return "close";
         }
     }
 
