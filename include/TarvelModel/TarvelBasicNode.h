@@ -157,7 +157,8 @@ public:
     /// Slot 1. Isolates the node and destroys it, unless the recording
     /// transaction keeps it until its close. Answers the number of named nodes
     /// left in the transaction's session, 0 without a transaction. The node
-    /// must not be used afterwards.
+    /// must not be used afterwards; nor must the transaction when no named
+    /// node is left in its session (it is closed, if open, and destroyed).
     virtual int Delete();
     /// Slot 2. The node type code (0 here).
     virtual int GetType() const;
@@ -468,6 +469,8 @@ protected:
 private:
     friend class TarvelNode;
     friend class TarvelTransaction;
+    // The loader gives a cut-out target's tree its transaction.
+    friend class TarvelXMLHandler;
     // Reads the links to check the tree invariants from outside the class.
     friend struct TarvelTreeInspector;
 
@@ -482,6 +485,11 @@ private:
     void _moveUnder(TarvelBasicNode* child, TarvelBasicNode* before, int asFirst);
     /// Moves the membership of this subtree from oldT to newT.
     void _changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT);
+    /// The transaction of this node's tree; a tree without one whose root is
+    /// a named node (a cut-out subtree) gets a new one above its root first,
+    /// which takes every named node of the tree into its session. Null for
+    /// an unnamed root, or when it cannot be allocated.
+    TarvelTransaction* _treeTransaction();
     /// Deletes every node below this one, leaves first. With detach the nodes
     /// are first taken out of any transaction (used while one is destroyed).
     void _deleteSubtree(int detach);
@@ -506,6 +514,9 @@ private:
         int _flag;
     } _workingArea;
     unsigned int _status;
+    /// 1 once the node has been isolated (deleted): the deleted status alone
+    /// does not say so, as a copy or a report can carry it on a live node.
+    unsigned int _isolated;
     /// The transaction that roots this node's tree (itself for a transaction
     /// root), null when the tree has none.
     TarvelTransaction* _transaction;

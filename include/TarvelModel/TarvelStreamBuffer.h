@@ -273,7 +273,8 @@ private:
         cFileOpen = 1,      ///< the descriptor is valid
         cFileOwned = 2,     ///< opened from the name: closed, renamed or removed by the buffer
         cFileWritten = 4,   ///< a flush has written bytes to the file
-        cFileFailed = 8     ///< a write to the owned file failed: its temporary file is gone
+        cFileFailed = 8,    ///< a write to the owned file failed: its temporary file is gone
+        cFileInPlace = 16   ///< the owned file is written as it is (a FIFO, a device): no temporary file
     };
 
     ///@{
@@ -293,8 +294,12 @@ private:
     unsigned int UsedLength;
     unsigned int Capacity;
     char* Storage;
-    /// The file written until Commit puts it in place of FileName.
+    ///@{
+    /// The file written until Commit puts it in place of TargetName, the file
+    /// that FileName names once symbolic links are followed.
     QelUnicodeString TemporaryName;
+    QelUnicodeString TargetName;
+    ///@}
     ///@{
     /// Bytes written to the temporary file, and how many of them the disk
     /// has been asked to take already (so that Commit's sync has little

@@ -75,7 +75,9 @@ public:
     long OpenTransaction();
     /// Writes the partial save file (with save information), destroys the
     /// nodes of recorded deletions, drops every record, state closed.
-    /// 0, or 1 when the transaction is not open (nothing changes).
+    /// 0, or 1 when the transaction is not open (nothing changes); 0x80004005
+    /// when the partial file could not be written (closed all the same, the
+    /// journal ends there).
     long CloseTransaction(int flag);
     /// Open with recording stopped -> open: 0; any other state: 1.
     long ActivateEventRecording();
@@ -103,7 +105,9 @@ public:
 
     // ---- Session and instance ids ----------------------------------------
 
-    /// The next instance id; counts one node into the session.
+    /// The next instance id; counts one node into the session. Once the
+    /// counter has reached its end (INT_MAX - 1), the smallest ids that no
+    /// node of the tree holds are taken in turn; 0 (no id) when none is left.
     int AddNewInstance();
     /// Counts a named node out of the session; answers the nodes left.
     int RemoveInstance(TarvelBasicNode* node);
@@ -193,6 +197,12 @@ private:
     /// Which node holds which instance id (during a load), or null.
     TarvelInstanceIdTable* _instanceIds;
     class TarvelRemovedNodes* _removedNodes;   ///< owned; null while none left
+    // Once the counter has reached its end: the ids held in the tree and the
+    // last free id handed out, or null before.
+    struct TarvelHeldIds;
+    TarvelHeldIds* _heldIds = nullptr;
+    /// The next id no node holds, 0 when none is left.
+    int _takeFreeId();
 };
 
 #endif

@@ -195,13 +195,17 @@ int QelUnicodeString::IsNull() const
 QelUnicodeString QelUnicodeString::SubString(int start, int length) const
 {
     QelUnicodeString result;
-    if (start < 0)
-    {
-        length += start;
-        start = 0;
-    }
     if (length <= 0)
         return result;
+    if (start < 0)
+    {
+        // The characters before the text count against length; computed
+        // so that no sum can overflow.
+        if (length <= -static_cast<long long>(start))
+            return result;
+        length = static_cast<int>(length + static_cast<long long>(start));
+        start = 0;
+    }
     std::size_t begin = QelUtf8Offset(_text, start);
     // Offset of length characters further, counted from begin.
     std::size_t end = begin;

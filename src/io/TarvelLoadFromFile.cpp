@@ -16,21 +16,25 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
 int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message)
 {
     message = "";
+    // The loaded nodes are found again by the ids of the target's
+    // transaction: a cut-out target's tree gets one first.
+    if (IsOfType(NodeCode))
+        _treeTransaction();
     TarvelBasicNode* root = GetRoot();
     TarvelTransaction* transaction =
-        (suspendRecording && root && root->GetType() == TransactionCode) ? static_cast<TarvelTransaction*>(root) : nullptr;
+        (suspendRecording && root && root->GetType() == TransactionCode) ? dynamic_cast<TarvelTransaction*>(root) : nullptr;
     // Only a recording that this load stopped is resumed afterwards: one the
     // caller had stopped stays stopped.
     const int stopped = transaction && transaction->StopEventRecording() == QEL_S_OK;
 
     long result = QEL_E_FAIL;
-    if (IsOfType(NodeCode))
+    if (TarvelNode* target = IsOfType(NodeCode) ? dynamic_cast<TarvelNode*>(this) : nullptr)
     {
         TarvelXMLHandler* handler = new (std::nothrow) TarvelXMLHandler();
         if (handler)
         {
             result = handler->ParseStream(TarvelXMLHandler::cFileLoad, fileName,
-                                          QelUnicodeString("TarvelFileNodeReader"), static_cast<TarvelNode*>(this));
+                                          QelUnicodeString("TarvelFileNodeReader"), target);
             if (result < 0)
                 message = handler->GetErrorMessage();
             handler->Release();

@@ -362,7 +362,9 @@ long TarvelXMLHandler::InitLoad(TarvelNode* target, int options)
         if (options & cRootIsChild)
             _depth = 1;
     }
-    _transaction = target ? target->GetCurrentTransaction() : nullptr;
+    // A cut-out target's tree gets its transaction first: the loaded nodes
+    // are found again by its ids.
+    _transaction = target ? target->_treeTransaction() : nullptr;
     if (result != QEL_S_OK)
         return result;
     if (!_transaction)

@@ -159,7 +159,10 @@ QelString TarvelBaseObject::GetOid() const
 
 long TarvelBaseObject::SetOid(const QelString& oid, int updateIndex)
 {
-    if (oid == _oid)
+    // The same OID still takes the index flag: (x, 1) after (x, 0) indexes
+    // the object, (x, 0) after (x, 1) takes it out. Without an OID there is
+    // no entry either way.
+    if (oid == _oid && (_oid.IsNull() || (updateIndex != 0) == (_oidIndexed != 0)))
         return QEL_S_OK;
     // An entry made earlier must leave the index even when this call does
     // not update it: under the new OID it would hash to another bucket,

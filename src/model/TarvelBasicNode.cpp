@@ -64,7 +64,7 @@ inline TarvelTransaction* _treeOf(const TarvelBasicNode* node, TarvelBasicNode* 
 
 TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
     : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr), _status(0),
-      _transaction(nullptr)
+      _isolated(0), _transaction(nullptr)
 {
     _workingArea._node = nullptr;
     if (father)
@@ -80,7 +80,7 @@ TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
 
 TarvelBasicNode::TarvelBasicNode(const TarvelBasicNode& source)
     : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr),
-      _status(source._status), _transaction(nullptr)
+      _status(source._status), _isolated(0), _transaction(nullptr)
 {
     _workingArea._node = nullptr;
     if (source._father)
@@ -152,6 +152,11 @@ int TarvelBasicNode::_delete(int destroyEmpty)
         if (t->_record(DeletionEvent, this) == QEL_S_OK)
         {
             _transaction = t; // kept: remember the keeper, which destroys it at its close
+            // With no named node left in its tree, nothing leads to the
+            // transaction any more: it is closed (which destroys the kept
+            // nodes, this one included) and destroyed now.
+            if (destroyEmpty)
+                _destroyIfEmpty(t, nullptr);
             return r;
         }
         // Cancelled creation, recording stopped or no memory: no record may
@@ -220,7 +225,7 @@ int TarvelBasicNode::NotifyObjectReplace(const TarvelNode*, TarvelNode*)
 
 int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
 {
-    if ((_status & DeletedStatus) && !_father && !_firstChild)
+    if (_isolated && !_father && !_firstChild)
         return transaction ? transaction->_nodesInSession : 0;
     // A deleted-flagged node that is still linked (copied or read from a
     // report) goes through the whole isolation.
@@ -230,6 +235,7 @@ int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
     if (member && member != this)
         member->_leaveSession(this);
     _status |= DeletedStatus;
+    _isolated = 1;
     _nextSibling = _previousSibling = _father = nullptr;
     if (_transaction != this)
         _transaction = nullptr;
@@ -296,6 +302,13 @@ void TarvelBasicNode::_moveUnder(TarvelBasicNode* child, TarvelBasicNode* before
     // when both are in the same tree; a child of this node never is.
     if (child->_firstChild && child->_father != this && oldT == newT && _isInSubtreeOf(child))
         return;
+    // Named nodes moved into a tree without a transaction (a cut-out
+    // subtree) would keep ids of their old tree: the tree gets its own.
+    if (!newT && (_named(child) || child->_firstChild))
+    {
+        newT = _treeTransaction();
+        oldT = child->GetCurrentTransaction();
+    }
     // OID entries follow the subtree. Without any index alive there are
     // none, and the move costs no walk up to a serving index.
     std::optional<TarvelOidIndexMove> oidEntries;
@@ -340,6 +353,25 @@ void TarvelBasicNode::CutFromFather()
     _registerTransactionEvent(SetModificationEvent);
     if (oldT && oldT != newT && !oldT->_firstChild && oldT->_nodesInSession <= 0)
         _closeAndDestroy(oldT);
+}
+
+TarvelTransaction* TarvelBasicNode::_treeTransaction()
+{
+    if (TarvelTransaction* t = GetCurrentTransaction())
+        return t;
+    // Only a named root (a subtree cut out of its tree) takes a transaction
+    // above it: an unnamed root stays the caller's, as it always was.
+    TarvelBasicNode* root = GetRoot();
+    if (!_named(root))
+        return nullptr;
+    TarvelTransaction* t = new (std::nothrow) TarvelTransaction();
+    if (!t)
+        return nullptr;
+    // A tree of its own, as any other: its nodes take ids of the new
+    // transaction, so that no two of them share one.
+    root->_linkUnder(t, nullptr, 0);
+    root->_changeTransaction(nullptr, t);
+    return t;
 }
 
 void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransaction* newT)

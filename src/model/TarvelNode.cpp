@@ -66,9 +66,11 @@ int TarvelOidIndexesAlive()
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
-    : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type), _instanceId(0), _applicationObject(nullptr),
-      _oidIndex(nullptr)
+    : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type | NodeCode), _instanceId(0),
+      _applicationObject(nullptr), _oidIndex(nullptr)
 {
+    // The named-node bit is what tells a named node from the others
+    // everywhere in the library: a code given without it still gets it.
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
         // The base part reported the creation to this same transaction; a
@@ -76,6 +78,11 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
         t->_join(this);
         return;
     }
+    // Under a tree without a transaction (a cut-out subtree), the node stays
+    // a child of its father: the tree gets a transaction, which takes this
+    // node into its session with the others.
+    if (_father && _treeTransaction())
+        return;
     _joinNewTransaction();
 }
 
@@ -88,6 +95,8 @@ TarvelNode::TarvelNode(const TarvelNode& source)
         t->_join(this); // the creation was reported by the base part
         return;
     }
+    if (_father && _treeTransaction())
+        return;
     _joinNewTransaction();
 }
 
@@ -147,7 +156,7 @@ TarvelNode::~TarvelNode()
 
 int TarvelNode::_isolateNode(TarvelTransaction* transaction)
 {
-    if (!((_status & DeletedStatus) && !_father && !_firstChild))
+    if (!(_isolated && !_father && !_firstChild))
     {
         if (QelListPtrTarvelNode* users = _usage)
         {

@@ -149,15 +149,23 @@ private:
         if (node)
             node->SuppressObjectUsage(this);
     }
+    // Forgets the gone node alone: the object set and the default data
+    // source stay current without each other (the nodes of a deleted
+    // execution are notified one by one as its subtree goes).
     void _forgetExecutionWithout(const TarvelNode* gone)
     {
         if (_execution == gone)
             _execution = nullptr;
         if (_set == gone)
+        {
             _set = nullptr;
+            TarvelReportService::_xObjectSet = nullptr;
+        }
         if (_dataSource == gone)
+        {
             _dataSource = nullptr;
-        ForgetExecution();
+            TarvelReportService::_xDefaultDataSource = nullptr;
+        }
     }
 
     TarvelNode* _root;

@@ -86,13 +86,16 @@ bool _isReserved(const QelUnicodeString& name)
 // false.
 bool _compactAttribute(const TarvelBasicNode* child, int filter, QelUnicodeString& name, QelUnicodeString& value)
 {
-    if (!child->IsOfType(TarvelBasicNode::AttributeCode) || child->IsPrivate())
+    // A plain node may carry the attribute's code: the class decides.
+    const TarvelBasicMetric* attribute =
+        child->IsOfType(TarvelBasicNode::AttributeCode) ? dynamic_cast<const TarvelBasicMetric*>(child) : nullptr;
+    if (!attribute || child->IsPrivate())
         return false;
     QelUnicodeString elementName;
     if (child->IsValidForPutToStream(filter, elementName) == 0)
         return false;
     int flags = 0, set = 0;
-    static_cast<const TarvelBasicMetric*>(child)->GetAttributeInfo(name, flags, value, set);
+    attribute->GetAttributeInfo(name, flags, value, set);
     return !name.IsNull() && set != 0;
 }
 

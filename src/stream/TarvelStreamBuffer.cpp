@@ -159,23 +159,34 @@ void TarvelStreamBuffer::_dropTemporaryFile()
     if ((FileState & cFileOpen) != 0)
     {
         QelFClose(Descriptor);
-        QelDeleteFile(TemporaryName);
+        // What went into a file written in place cannot be taken back.
+        if ((FileState & cFileInPlace) == 0)
+            QelDeleteFile(TemporaryName);
     }
     Descriptor = cNoDescriptor;
-    FileState &= ~(cFileOpen | cFileWritten);
+    FileState &= ~(cFileOpen | cFileWritten | cFileInPlace);
 }
 
 int TarvelStreamBuffer::_openTemporaryFile()
 {
     if (FileName.IsNull())
         return 1;
-    if (TarvelStreamFile::CreateTemporaryFile(FileName, TemporaryName) != 0)
+    int inPlace = 0;
+    if (TarvelStreamFile::ResolveSaveTarget(FileName, TargetName, inPlace) != 0)
         return 1;
     unsigned int descriptor = cNoDescriptor;
-    if (QelFOpen(TemporaryName, "w+", descriptor) < 0)
+    if (inPlace)
     {
-        QelDeleteFile(TemporaryName);
-        return 1;
+        // A FIFO or a device is not replaced: its reader gets the report.
+        if (TarvelStreamFile::OpenInPlace(TargetName, descriptor) != 0)
+            return 1;
+        FileState |= cFileInPlace;
+    }
+    else
+    {
+        TarvelStreamFile::RemoveLeftoverFiles(TargetName);
+        if (TarvelStreamFile::CreateTemporaryFile(TargetName, TemporaryName, &descriptor) != 0)
+            return 1;
     }
     Descriptor = descriptor;
     FileState |= cFileOpen;
@@ -368,6 +379,14 @@ int TarvelStreamBuffer::Commit()
     if ((FileState & cFileOpen) == 0)
         return flushed;   // nothing was ever written: no file
     int result = flushed;
+    if ((FileState & cFileInPlace) != 0)
+    {
+        if (QelFClose(Descriptor) < 0)
+            result = 1;
+        Descriptor = cNoDescriptor;
+        FileState = cFileOwned;
+        return result;
+    }
     if (result == 0 && QelFSync(Descriptor) < 0)
         result = 1;
     if (result != 0)
@@ -379,7 +398,7 @@ int TarvelStreamBuffer::Commit()
     const int closed = QelFClose(Descriptor);
     Descriptor = cNoDescriptor;
     FileState = cFileOwned;
-    if (closed < 0 || QelRenameFile(TemporaryName, FileName) < 0)
+    if (closed < 0 || QelRenameFile(TemporaryName, TargetName) < 0)
     {
         QelDeleteFile(TemporaryName);
         return 1;
@@ -387,7 +406,7 @@ int TarvelStreamBuffer::Commit()
     // The rename is durable only once the directory entry is on disk. Some
     // file systems cannot sync a directory; the report is in place anyway.
     QelUnicodeString directory, file;
-    if (QelSplitPath(FileName, directory, file) >= 0)
+    if (QelSplitPath(TargetName, directory, file) >= 0)
         QelSyncDirectory(directory);
     return 0;
 }

@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <set>
 
 namespace
 {
@@ -64,6 +66,12 @@ TarvelTransaction& TarvelTransaction::operator=(const TarvelTransaction& source)
     return *this;
 }
 
+struct TarvelTransaction::TarvelHeldIds
+{
+    std::set<int> Ids;
+    int Last = 0;
+};
+
 TarvelTransaction::~TarvelTransaction()
 {
     // Nothing may be recorded any more, also by the link holders notified
@@ -73,6 +81,8 @@ TarvelTransaction::~TarvelTransaction()
     delete _removedNodes;
     _removedNodes = nullptr;
     FreedIdHashList();
+    delete _heldIds;
+    _heldIds = nullptr;
     if (_transaction == this)
     {
         // The nodes below are deleted at once and unrecorded; they are
@@ -104,13 +114,16 @@ long TarvelTransaction::CloseTransaction(int)
 {
     if (_state != OpenState)
         return QEL_S_FALSE;
-    if (!_saveDirectory.IsNull() && !_saveName.IsNull())
-        _savePartialFile();
+    // A partial file that could not be written ends the journal; the
+    // transaction closes all the same, and the caller learns of the gap.
+    long result = QEL_S_OK;
+    if (!_saveDirectory.IsNull() && !_saveName.IsNull() && _savePartialFile() != 0)
+        result = QEL_E_FAIL;
     _freeRecords(1);
     delete _removedNodes;
     _removedNodes = nullptr;
     _state = CloseState;
-    return QEL_S_OK;
+    return result;
 }
 
 long TarvelTransaction::ActivateEventRecording()
@@ -305,11 +318,51 @@ long TarvelTransaction::GetNextEvent(TarvelEventTransactionIterator& it, int& or
 
 int TarvelTransaction::AddNewInstance()
 {
-    // Ids stop at INT_MAX rather than overflow.
-    if (_lastInstanceId < INT_MAX)
-        ++_lastInstanceId;
     ++_nodesInSession;
-    return _lastInstanceId;
+    // INT_MAX itself is never an id: "id + 1" must stay representable.
+    if (_lastInstanceId < INT_MAX - 1)
+        return ++_lastInstanceId;
+    return _takeFreeId();
+}
+
+int TarvelTransaction::_takeFreeId()
+{
+    try
+    {
+        if (!_heldIds)
+        {
+            // The counter is at its end: ids still free are found among those
+            // the nodes of the tree, and the nodes kept for their deletion,
+            // hold. Built once; ids taken or read later are added.
+            std::unique_ptr<TarvelHeldIds> held(new TarvelHeldIds);
+            int depth = 0;
+            for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
+                if (_isNamed(n))
+                    held->Ids.insert(static_cast<TarvelNode*>(n)->_instanceId);
+            TarvelEventTransactionIterator it;
+            while (const TarvelOperationRecord* record =
+                       static_cast<const TarvelOperationRecord*>(_operations.Next(it.Bucket, it.Slot)))
+                if (_isNamed(record->Node))
+                    held->Ids.insert(static_cast<TarvelNode*>(record->Node)->_instanceId);
+            _heldIds = held.release();
+        }
+        int id = _heldIds->Last;
+        for (auto at = _heldIds->Ids.upper_bound(id);; ++at)
+        {
+            if (id >= INT_MAX - 1)
+                return 0;   // every id is held: the node goes without one
+            ++id;
+            if (at == _heldIds->Ids.end() || *at != id)
+                break;
+        }
+        _heldIds->Ids.insert(id);
+        _heldIds->Last = id;
+        return id;
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }
 
 int TarvelTransaction::RemoveInstance(TarvelBasicNode* node)
@@ -362,6 +415,20 @@ long TarvelTransaction::FreedIdHashList()
 {
     if (!_instanceIds)
         return QEL_S_FALSE;
+    // A node made during the load for an element without "Id" kept the id
+    // its creation gave it; when the report then gave that id to another
+    // node (the one the table names), it takes a new one, so that no two
+    // nodes of the tree share an id.
+    int depth = 0;
+    for (TarvelBasicNode* n = ScanTree(nullptr, depth); n; n = ScanTree(n, depth))
+    {
+        if (!_isNamed(n))
+            continue;
+        TarvelNode* node = static_cast<TarvelNode*>(n);
+        TarvelBasicNode** holder = node->_instanceId >= 1 ? _instanceIds->Find(node->_instanceId) : nullptr;
+        if (holder && *holder != node)
+            node->_instanceId = _lastInstanceId < INT_MAX - 1 ? ++_lastInstanceId : _takeFreeId();
+    }
     delete _instanceIds;
     _instanceIds = nullptr;
     return QEL_S_OK;
@@ -396,6 +463,16 @@ void TarvelTransaction::_raiseLastInstanceId(int id)
 {
     if (_lastInstanceId < id)
         _lastInstanceId = id + 1;
+    if (_heldIds)
+    {
+        try
+        {
+            _heldIds->Ids.insert(id);
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 long TarvelTransaction::SearchOneNodeId(int id, TarvelNode*& node, int createPlaceholder)
@@ -435,10 +512,13 @@ long TarvelTransaction::SearchOneNodeId(int id, TarvelNode*& node, int createPla
 
 long TarvelTransaction::ReplaceOneNodeId(int id, TarvelNode* node)
 {
-    if (!_instanceIds || id < 1 || id == INT_MAX || !node)
+    if (id < 1 || id == INT_MAX || !node)
         return QEL_S_FALSE;
-    // An id read from a report must never be handed out again later.
+    // An id read from a report must never be handed out again later, also
+    // when no load keeps a table.
     _raiseLastInstanceId(id);
+    if (!_instanceIds)
+        return QEL_S_FALSE;
     TarvelBasicNode** holder = _instanceIds->Find(id);
     if (!holder)
         return _instanceIds->Insert(id, node) ? QEL_S_OK : QEL_E_FAIL;

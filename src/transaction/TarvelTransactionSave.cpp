@@ -107,6 +107,17 @@ long _removeJournalFiles(const QelUnicodeString& directory, const QelUnicodeStri
         for (int i = 1; i <= entries.Size(); ++i)
         {
             std::string digits;
+            std::string base;
+            long pid = 0;
+            if (TarvelStreamFile::TemporaryFileBase(entries[i].UTF8(), base, pid) &&
+                _journalFileDigits(base, name.UTF8(), digits))
+            {
+                // The temporary file of a save of the journal that was killed.
+                QelUnicodeString path(directory);
+                QelMakePath(path, entries[i]);
+                TarvelStreamFile::RemoveIfLeftover(path.UTF8(), pid);
+                continue;
+            }
             if (entries[i] == kept || !_journalFileDigits(entries[i].UTF8(), name.UTF8(), digits))
                 continue;
             const std::size_t first = digits.find_first_not_of('0');
@@ -240,23 +251,37 @@ long TarvelBasicNode::SaveAtCloseTransaction(const QelUnicodeString& directory, 
     // The new snapshot is complete on disk under a name of its own before
     // anything of the old journal goes; a snapshot that fails (a full disk)
     // leaves the old journal as it was.
-    const QelUnicodeString snapshot = _journalPath(directory, name, 0);
+    // A snapshot reached through a symbolic link replaces the file the link
+    // names. One that the process may not write, or that is not a regular
+    // file, is not replaced: the save then fails as a rename that cannot
+    // take the name does.
+    const QelUnicodeString named = _journalPath(directory, name, 0);
+    QelUnicodeString snapshot;
+    int inPlace = 0;
+    const bool refused = TarvelStreamFile::ResolveSaveTarget(named, snapshot, inPlace) != 0 || inPlace != 0;
+    if (refused)
+        snapshot = named;
     QelUnicodeString pending;
-    if (TarvelStreamFile::CreateTemporaryFile(snapshot, pending) != 0)
+    // The descriptor holds the lock that marks the pending file as in use
+    // until it is renamed or removed.
+    unsigned int pendingDescriptor = 0xFFFFFFFFu;
+    if (TarvelStreamFile::CreateTemporaryFile(snapshot, pending, &pendingDescriptor) != 0)
         return QEL_E_FAIL;
     _valuateFlagWithTypeInfo();
     if (_writeSnapshot(*this, pending) != 0)
     {
         QelDeleteFile(pending);
+        QelFClose(pendingDescriptor);
         return QEL_E_FAIL;
     }
     // The old partial files go newest first; the old snapshot is replaced
     // in one step by the rename. A partial file left behind would replay
     // onto the new snapshot, so the snapshot is not put in place then.
-    if (_removeJournalFiles(directory, name, _journalFileName(name, 0)) < 0 ||
+    if (_removeJournalFiles(directory, name, _journalFileName(name, 0)) < 0 || refused ||
         QelRenameFile(pending, snapshot) < 0)
     {
         QelDeleteFile(pending);
+        QelFClose(pendingDescriptor);
         // The old journal lost partial files: continuing it would leave a
         // gap.
         QelUnicodeString oldDirectory, oldName;
@@ -265,6 +290,7 @@ long TarvelBasicNode::SaveAtCloseTransaction(const QelUnicodeString& directory, 
             transaction->SetTransactionSaveInformation(QelUnicodeString(), QelUnicodeString());
         return QEL_E_FAIL;
     }
+    QelFClose(pendingDescriptor);
     QelSyncDirectory(directory);
 
     transaction->SetTransactionSaveInformation(directory, name);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +171,12 @@ TEST(QelUnicodeString, PositionsCountCharacters)
     EXPECT_EQ(text.SubString(20, 2).IsNull(), 1);
     EXPECT_EQ(text.SubString(-2, 3).UTF8(), "\xC3\xA9");
     EXPECT_EQ(text.SubString(2, 0).IsNull(), 1);
+    // Negative starts at the ends of the int range clamp without overflow.
+    EXPECT_EQ(text.SubString(-1, INT_MIN).IsNull(), 1);
+    EXPECT_EQ(text.SubString(INT_MIN, INT_MAX).IsNull(), 1);
+    EXPECT_EQ(text.SubString(INT_MIN, 5).IsNull(), 1);
+    EXPECT_EQ(text.SubString(-1, INT_MAX).UTF8(), text.UTF8());
+    EXPECT_EQ(text.SubString(-2, 2).IsNull(), 1);
 
     QelUnicodeString te("t\xC3\xA9");
     EXPECT_EQ(text.SearchSubString(te, 0, 1), 1);

@@ -82,9 +82,10 @@ TEST(LargeTrees, DeepChain)
     EXPECT_EQ(id, cCount - 1);
 
     adopter->OpenTransaction();
-    top->Delete(); // every deletion of the chain deferred to the close
-    adopter->CloseTransaction(1);
-    delete adopter;
+    // Every deletion of the chain is deferred to the close, which comes at
+    // once: the deleted top leaves the transaction with nothing, and it is
+    // closed and destroyed.
+    top->Delete();
 
     // Direct destruction of a deep chain.
     leaf = root;

@@ -91,11 +91,16 @@ TEST(NamedNode, CreatedUnderATreeWithoutTransaction)
     EXPECT_EQ(cut->GetNumberOfNodesInSession(), -1);
     EXPECT_EQ(cut->GetCurrentTransaction(), nullptr);
 
+    // The node stays a child of its father: the cut-out tree gets its own
+    // transaction, whose session takes both with ids of their own.
     TarvelNode* n = Named("N", cut);
-    EXPECT_NE(n->GetAllFather(), cut); // under a new transaction instead
-    EXPECT_EQ(n->GetAllFather(), n->GetCurrentTransaction());
-    EXPECT_EQ(IdOf(n), 1);
-    EXPECT_EQ(cut->ScanChildren(nullptr), nullptr);
+    EXPECT_EQ(n->GetAllFather(), cut);
+    TarvelTransaction* t = cut->GetCurrentTransaction();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cut->GetAllFather(), t);
+    EXPECT_EQ(n->GetCurrentTransaction(), t);
+    EXPECT_EQ(t->GetNumberOfNodesInSession(), 2);
+    EXPECT_NE(IdOf(n), IdOf(cut));
 
     TarvelBasicNode* plain = new TarvelBasicNode(cut);
     EXPECT_EQ(plain->GetAllFather(), cut); // unnamed nodes stay where they are put

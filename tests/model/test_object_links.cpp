@@ -93,6 +93,26 @@ TEST_F(LinkTest, DeletingATargetClearsEveryKindOfLink)
     }
 }
 
+TEST_F(LinkTest, ATargetThatOnlyCarriesTheDeletedStatusStillClearsItsLinks)
+{
+    // A report can mark a live node deleted; cut out of its tree, it has
+    // no father and no children, yet it was never deleted.
+    for (const LinkKind& kind : LinkKinds())
+    {
+        SCOPED_TRACE(kind.name);
+        TarvelNode* holder = kind.makeHolder(root);
+        TarvelNode* target = kind.makeTarget(root);
+        QelUnicodeString on("T");
+        target->GetFromStream(QelUnicodeString("Deleted"), on);
+        target->CutFromFather();
+        kind.link(holder, target);
+        ASSERT_EQ(target->GetObjectCounter(2), 1);
+        target->Delete();
+        EXPECT_EQ(kind.linked(holder), nullptr);
+        holder->Delete();
+    }
+}
+
 TEST_F(LinkTest, DeletingAHolderLeavesNoUsageEntry)
 {
     for (const LinkKind& kind : LinkKinds())

@@ -117,6 +117,24 @@ TEST_F(OidIndexTest, TwoObjectsWithOneOid)
     EXPECT_EQ(a->SearchByOid("SAME"), second);
 }
 
+TEST_F(OidIndexTest, TheSameOidStillTakesTheIndexFlag)
+{
+    TarvelObject* object = new TarvelObject(setA);
+    const struct
+    {
+        int UpdateIndex;
+        int Entries;
+    } steps[] = {{0, 0}, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(object->SetOid("SAME", step.UpdateIndex), QEL_S_OK);
+        EXPECT_EQ(EntriesFor(IndexOf(a), object), step.Entries) << step.UpdateIndex;
+        EXPECT_EQ(a->SearchByOid("SAME"), step.Entries ? object : nullptr);
+    }
+    object->Delete();
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 0);
+}
+
 TEST_F(OidIndexTest, WithoutIndexUpdateTheObjectStaysOut)
 {
     TarvelObject* object = new TarvelObject(setA);

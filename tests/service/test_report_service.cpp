@@ -560,16 +560,36 @@ TEST_F(ReportServiceTest, DeletingWhatTheFacadeDesignates)
         case DeleteAncestor: holder->Delete(); break;
         case DeleteRoot: root->Delete(); break;
         }
-        ExpectNoCurrentExecution();
+        if (row.What == DeleteObjectSet)
+        {
+            // The default data source is alive and stays current.
+            EXPECT_EQ(Service::_xObjectSet, nullptr);
+            ASSERT_NE(Service::_xDefaultDataSource, nullptr);
+            TarvelClassObject* c = nullptr;
+            EXPECT_EQ(Service::CreateObjectClass(TarvelNode::Entity, "C", c, nullptr), 0);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->GetFather(), Service::_xDefaultDataSource);
+            EXPECT_EQ(Service::CreateObject(TarvelNode::Entity, "3", object, nullptr), QEL_E_FAIL);
+        }
+        else if (row.What == DeleteDataSource)
+        {
+            // The object set stays current without it.
+            EXPECT_EQ(Service::_xDefaultDataSource, nullptr);
+            ASSERT_NE(Service::_xObjectSet, nullptr);
+            TarvelClassObject* c = nullptr;
+            EXPECT_EQ(Service::CreateObjectClass(TarvelNode::Entity, "C", c, nullptr), QEL_E_FAIL);
+            TarvelObject* more = nullptr;
+            EXPECT_EQ(Service::CreateObject(TarvelNode::Entity, "3", more, nullptr), 0);
+        }
+        else
+            ExpectNoCurrentExecution();
         if (row.What == DeleteRoot)
         {
-            // An open transaction keeps the deleted root until its close,
-            // which is the caller's to do here.
-            if (row.OpenTransaction)
-            {
-                transaction->CloseTransaction(1);
-                transaction->Delete();
-            }
+            // An open transaction would keep the deleted root until a close
+            // that nobody can reach any more: with nothing else in its tree
+            // it is closed and destroyed with the root (the sanitizer build
+            // reports any leak).
+            (void)transaction;
             EXPECT_EQ(Service::_xTarvelModelRoot, nullptr);
             TarvelExecution* again = nullptr;
             EXPECT_EQ(Service::CreateExecution("Again", again), QEL_E_FAIL);
@@ -605,9 +625,10 @@ TEST_F(ReportServiceTest, DeletingAnotherExecutionKeepsTheCurrentOne)
     // The current execution made current again, then its set alone deleted.
     ASSERT_EQ(Service::SetExecutionAsCurrent(current), 0);
     set->Delete();
-    ExpectNoCurrentExecution();
-    // The data source is still there: making the execution current again
-    // finds it but not the set.
+    // The data source is still there and stays current; making the
+    // execution current again finds it but not the set.
+    EXPECT_EQ(Service::_xObjectSet, nullptr);
+    EXPECT_NE(Service::_xDefaultDataSource, nullptr);
     EXPECT_EQ(Service::SetExecutionAsCurrent(current), QEL_E_FAIL);
     EXPECT_EQ(Service::_xObjectSet, nullptr);
     ASSERT_NE(Service::_xDefaultDataSource, nullptr);
@@ -623,7 +644,8 @@ TEST_F(ReportServiceTest, ReplacedNodes)
     TarvelSet* other = new TarvelSet(e, 6);
     TarvelSet* set = Service::_xObjectSet;
     EXPECT_EQ(TarvelNode::ReplaceOneNodebyAnother(set, other), 0);
-    ExpectNoCurrentExecution();
+    EXPECT_EQ(Service::_xObjectSet, nullptr);
+    EXPECT_NE(Service::_xDefaultDataSource, nullptr);   // not replaced: stays current
     set->Delete();
 
     // The root replaced: the model follows its children to the new root.

@@ -182,7 +182,7 @@ TEST(StreamBufferAppend, ResetDropsTheHeldTextOnly)
     EXPECT_EQ("ab", file.Content());
 }
 
-// A buffer built on a name writes "<name>.tmpXXXXXX" and puts it in place of
+// A buffer built on a name writes "<name>.tmp-<pid>-XXXXXX" and puts it in place of
 // the name at Commit; until then the name keeps its earlier content.
 class StreamBufferFile : public testing::Test
 {
@@ -226,8 +226,10 @@ TEST_F(StreamBufferFile, CommitReplacesTheFileOnlyWhenTheReportIsComplete)
     EXPECT_EQ("earlier report\n", ReadFile(Name));
     const std::vector<std::string> temporary = TemporaryFiles();
     ASSERT_EQ(1u, temporary.size());
-    EXPECT_EQ(0u, temporary[0].rfind("report.xml.tmp", 0)) << temporary[0];
-    EXPECT_EQ(std::string("report.xml.tmp").size() + 6, temporary[0].size());
+    // "<name>.tmp-<pid>-XXXXXX": the writer's process tells a leftover apart.
+    const std::string prefix = "report.xml.tmp-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(0u, temporary[0].rfind(prefix, 0)) << temporary[0];
+    EXPECT_EQ(prefix.size() + 6, temporary[0].size());
 
     EXPECT_EQ(0, buffer.Commit());
     EXPECT_EQ(text, ReadFile(Name));

@@ -350,7 +350,9 @@ TEST_F(JournalFixture, APartialFileThatCannotBeWrittenEndsTheJournal)
     ASSERT_EQ(root->SaveAtCloseTransaction(dir.Text(), "run"), QEL_S_OK);
     std::filesystem::create_directory(dir.File("run_1.xml"));
     Named("C", root);
-    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
+    // It still closes, and says that the journal now has a gap.
+    EXPECT_EQ(t->CloseTransaction(1), QEL_E_FAIL);
+    EXPECT_EQ(t->GetTransactionState(), TarvelTransaction::CloseState);
     EXPECT_EQ(SaveDirectory(t), "|");
     t->OpenTransaction();
     Named("D", root);
@@ -442,7 +444,7 @@ int RunPartialFileBeyondFileSizeLimit(const std::string& path)
     size.rlim_cur = 8192;
     if (setrlimit(RLIMIT_FSIZE, &size) != 0)
         return 2;
-    if (t->CloseTransaction(1) != QEL_S_OK || t->GetTransactionState() != TarvelTransaction::CloseState)
+    if (t->CloseTransaction(1) != QEL_E_FAIL || t->GetTransactionState() != TarvelTransaction::CloseState)
         return 3;
     if (SaveDirectory(t) != "|")
         return 4;

@@ -234,8 +234,10 @@ TEST(InstanceIds, IdsReadFromAReportAreNeverHandedOutAgain)
     EXPECT_EQ(t->AddNewInstance(), 502); // raised to 501
     t->RemoveInstance(loaded);
     EXPECT_EQ(t->SearchOneNodeId(INT_MAX - 1, found, 0), 1);
-    EXPECT_EQ(t->AddNewInstance(), INT_MAX); // no overflow
-    EXPECT_EQ(t->AddNewInstance(), INT_MAX);
+    // The counter is at its end: the smallest ids that no node holds (R 1,
+    // L 2) come next, never INT_MAX nor one id twice.
+    EXPECT_EQ(t->AddNewInstance(), 3);
+    EXPECT_EQ(t->AddNewInstance(), 4);
     t->RemoveInstance(loaded);
     t->RemoveInstance(loaded);
     t->Delete();

@@ -105,9 +105,11 @@ TEST(TransactionAllocation, ANamedNodeWithoutItsNewTransactionStaysFree)
     EXPECT_EQ(n->GetAllFather(), nullptr);
     EXPECT_EQ(n->GetCurrentTransaction(), nullptr);
     EXPECT_EQ(n->GetNumberOfNodesInSession(), -1);
-    TarvelNode* child = new TarvelNode(2, n); // gets a transaction of its own
+    // A child made later stays its child: the tree gets its transaction then.
+    TarvelNode* child = new TarvelNode(2, n);
+    EXPECT_EQ(child->GetAllFather(), n);
     EXPECT_NE(child->GetCurrentTransaction(), nullptr);
-    EXPECT_EQ(n->ScanChildren(nullptr), nullptr);
-    EXPECT_EQ(n->Delete(), 0);
-    child->Delete();
+    EXPECT_EQ(n->GetCurrentTransaction(), child->GetCurrentTransaction());
+    EXPECT_EQ(n->GetNumberOfNodesInSession(), 2);
+    EXPECT_EQ(n->Delete(), 0);   // the transaction goes with its last nodes
 }

@@ -218,7 +218,7 @@ TEST(TransactionLifetime, DestroyedWithItsLastNamedNode)
     EXPECT_EQ(gDestroyed, 1); // with its unnamed node
 }
 
-TEST(TransactionLifetime, RecordingTransactionOutlivesItsLastKeptNode)
+TEST(TransactionLifetime, TheLastKeptDeletionClosesAndDestroysTheTransaction)
 {
     gDestroyed = 0;
     CountedTransaction* t = new CountedTransaction();
@@ -226,14 +226,28 @@ TEST(TransactionLifetime, RecordingTransactionOutlivesItsLastKeptNode)
     Counted* b = new Counted("B", t);
     t->OpenTransaction();
     EXPECT_EQ(a->Delete(), 1); // kept while b remains
-    // The last one is kept too: the caller still holds the transaction and
-    // closes it, which carries out the deferred deletions.
-    EXPECT_EQ(b->Delete(), 0);
     EXPECT_EQ(gDestroyed, 0);
-    EXPECT_EQ(t->GetTransactionState(), TarvelTransaction::OpenState);
-    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
-    EXPECT_EQ(gDestroyed, 2);
-    delete t;
+    // The last one leaves nothing in the tree that leads to the transaction:
+    // it is closed, which carries out the deferred deletions, and destroyed.
+    EXPECT_EQ(b->Delete(), 0);
+    EXPECT_EQ(gDestroyed, 3);
+}
+
+TEST(TransactionLifetime, ATopNodeDeletedWhileItsTransactionHoldsARecordLeavesNothing)
+{
+    // A node alone under the transaction made for it, with a subtree, a
+    // record of its own and one of a child; the sanitizer build reports a
+    // leak of the transaction or of the tree.
+    gDestroyed = 0;
+    Counted* top = new Counted("Top", nullptr);
+    Counted* child = new Counted("Child", top);
+    TarvelTransaction* t = top->GetCurrentTransaction();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->OpenTransaction(), QEL_S_OK);
+    top->SetName("Renamed");
+    child->SetHideStatus(1);
+    new Counted("New", top);   // created in this opening: destroyed at once
+    EXPECT_EQ(top->Delete(), 0);
     EXPECT_EQ(gDestroyed, 3);
 }
 
