@@ -39,6 +39,17 @@ public:
     void* RemovePosition(int bucket, int slot);
     void RemoveAll();
 
+    // Growth is the caller's choice, off by default: a growing table, once
+    // it holds more items than buckets, takes the next prime at least twice
+    // its dimension and re-files its items there, those of one key in the
+    // order they were inserted, so that a search looks at a bounded number
+    // of items. When the larger bucket block cannot be allocated the table
+    // keeps its dimension (slower, never wrong) and tries again only after
+    // its items have doubled. A fixed table keeps the dimension it was made
+    // with.
+    void SetGrowing(int growing);
+    int IsGrowing() const;
+
     int Size() const;
     int Dimension() const;
     int Unused() const;
@@ -55,6 +66,10 @@ private:
     // that reads or changes bucket blocks calls it first.
     void _flush() const;
     void _flushStores() const;
+    // Insert without growth.
+    int _insert(void* item);
+    // Re-files every item into a block of the next dimension, if it can.
+    void _grow();
 
     HashFunction _hash;
     CompareFunction _compare;
@@ -74,6 +89,9 @@ private:
     int _dimension;
     int _size;
     int _unused;
+    int _growing;
+    // A growing table tries to grow once it holds more items than this.
+    int _growFrom;
 };
 
 #endif

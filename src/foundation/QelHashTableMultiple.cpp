@@ -137,7 +137,7 @@ void QelHashTableMultiple::_allocate(int dimension)
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _dimension(0), _size(0), _unused(0)
+      _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0)
 {
     if (size <= 5)
         size = 29;
@@ -146,7 +146,8 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
-      _rooms(nullptr), _held(nullptr), _dimension(0), _size(0), _unused(0)
+      _rooms(nullptr), _held(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
+      _growFrom(other._growFrom)
 {
     if (other._dimension <= 0)
         return;
@@ -211,6 +212,15 @@ QelHashTableMultiple::~QelHashTableMultiple()
 }
 
 int QelHashTableMultiple::Insert(void* item)
+{
+    if (!_insert(item))
+        return 0;
+    if (_growing && _size > _growFrom)
+        _grow();
+    return 1;
+}
+
+int QelHashTableMultiple::_insert(void* item)
 {
     if (!item || _dimension <= 0)
         return 0;
@@ -469,6 +479,105 @@ void QelHashTableMultiple::RemoveAll()
     }
     _size = 0;
     _unused = _dimension;
+}
+
+void QelHashTableMultiple::SetGrowing(int growing)
+{
+    _growing = growing ? 1 : 0;
+    _growFrom = _dimension;
+    if (_growing && _size > _growFrom)
+        _grow();
+}
+
+int QelHashTableMultiple::IsGrowing() const
+{
+    return _growing;
+}
+
+void QelHashTableMultiple::_grow()
+{
+    if (_dimension <= 0 || _dimension > INT_MAX / 2 - 1)
+    {
+        _growFrom = INT_MAX;
+        return;
+    }
+    const int dimension = QelHashCodeCollec::UpToNiceModulo(2 * _dimension + 1);
+    void* block = QelMemAlloc(_blockBytes(dimension));
+    if (!block)
+    {
+        // Kept as it is; the next try waits until the items have doubled.
+        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
+        return;
+    }
+    _flush();
+    std::memset(block, 0, _blockBytes(dimension));
+    void** buckets = static_cast<void**>(block);
+    int* counts = reinterpret_cast<int*>(buckets + dimension);
+    int* rooms = counts + dimension;
+    const unsigned int modulo = static_cast<unsigned int>(dimension);
+    // First the count of each new bucket, then every bucket list at once:
+    // when one cannot be allocated the table stays as it was.
+    for (int b = 0; b < _dimension; ++b)
+    {
+        const int n = _counts[b];
+        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        for (int i = 0; i < n; ++i)
+            ++counts[_hash(items[i]) % modulo];
+    }
+    bool failed = false;
+    for (int b = 0; b < dimension && !failed; ++b)
+    {
+        if (counts[b] < 2)
+            continue;
+        const int room = counts[b] < cFirstRoom ? cFirstRoom : counts[b];
+        buckets[b] = std::malloc(sizeof(void*) * static_cast<std::size_t>(room));
+        rooms[b] = room;
+        failed = !buckets[b];
+    }
+    if (failed)
+    {
+        for (int b = 0; b < dimension; ++b)
+            if (counts[b] >= 2)
+                std::free(buckets[b]);
+        QelMemFree(block);
+        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
+        return;
+    }
+    // Buckets in order and each bucket's items first to last: the items of
+    // one key land in their new bucket in the order they were inserted.
+    int unused = dimension;
+    for (int b = 0; b < dimension; ++b)
+    {
+        if (counts[b])
+            --unused;
+        counts[b] = 0;
+    }
+    for (int b = 0; b < _dimension; ++b)
+    {
+        const int n = _counts[b];
+        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        for (int i = 0; i < n; ++i)
+        {
+            const unsigned int to = _hash(items[i]) % modulo;
+            if (rooms[to])
+                _list(buckets[to])[counts[to]] = items[i];
+            else
+                buckets[to] = items[i];
+            ++counts[to];
+        }
+        if (n >= 2)
+            std::free(_buckets[b]);
+    }
+    // The held stores and their scratch are sized for the old dimension.
+    std::free(_held);
+    _held = nullptr;
+    QelMemFree(_buckets);
+    _buckets = buckets;
+    _counts = counts;
+    _rooms = rooms;
+    _dimension = dimension;
+    _unused = unused;
+    _growFrom = _dimension;
 }
 
 int QelHashTableMultiple::Size() const

@@ -4,6 +4,7 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelListPtrTarvelNode.h>
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelBaseObject.h>
 #include <TarvelModel/TarvelTransaction.h>
 
 #include <cstdlib>
@@ -28,17 +29,36 @@ inline int _isNamedOfType(const TarvelBasicNode* node, int type)
     return (code & TarvelBasicNode::NodeCode) && (code & type) == type;
 }
 
+// The type code of the search key below, which no node of a tree carries.
+const int cOidSearchKeyCode = -0x7FFF;
+
 // The search key of an OID lookup: a free node that answers the OID asked.
 // It is never linked, indexed or seen by a transaction.
 class TarvelOidSearchKey : public TarvelBasicNode
 {
 public:
-    explicit TarvelOidSearchKey(const QelString& oid) : _oid(oid) {}
-    QelString GetOid() const override { return _oid; }
+    explicit TarvelOidSearchKey(const QelString& oid) : Oid(oid) {}
+    QelString GetOid() const override { return Oid; }
+    int GetType() const override { return cOidSearchKeyCode; }
 
-private:
-    QelString _oid;
+    const QelString& Oid;
 };
+
+// The OID of an entry of an OID index (objects, and the search key) without
+// a copy; any other node answers through GetOid into scratch.
+inline const QelString& _oidOf(const TarvelBasicNode* node, QelString& scratch)
+{
+    const int type = node->GetType();
+    if (type == cOidSearchKeyCode)
+        return static_cast<const TarvelOidSearchKey*>(node)->Oid;
+    // The type code alone does not make an object: a plain node may carry
+    // an object's code and answer an OID of its own.
+    if ((type & TarvelBasicNode::BaseObjectCode) == TarvelBasicNode::BaseObjectCode)
+        if (const TarvelBaseObject* object = dynamic_cast<const TarvelBaseObject*>(node))
+            return TarvelOidIndexMove::OidOf(object);
+    scratch = node->GetOid();
+    return scratch;
+}
 
 // CompareNode over TarvelBasicNode* entries, so that unnamed children sort
 // by their (empty) name without being taken for named nodes.
@@ -442,7 +462,11 @@ int TarvelNode::InitOidAccess()
     {
         _oidIndex = new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003);
         if (_oidIndex)
+        {
+            // Grows with the objects it holds, so that a search stays short.
+            _oidIndex->SetGrowing(1);
             ++_nOidIndexes;
+        }
         TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
     }
     return _oidIndex ? 0 : 1;
@@ -452,7 +476,8 @@ unsigned int TarvelNode::ComputeHashOid(const void* node)
 {
     if (!node)
         return 0;
-    return static_cast<const TarvelBasicNode*>(node)->GetOid().ComputeHashKey();
+    QelString scratch;
+    return _oidOf(static_cast<const TarvelBasicNode*>(node), scratch).ComputeHashKey();
 }
 
 int TarvelNode::CompareOid(const void* a, const void* b)
@@ -463,7 +488,8 @@ int TarvelNode::CompareOid(const void* a, const void* b)
         return 0;
     const TarvelBasicNode* x = static_cast<const TarvelBasicNode*>(a);
     const TarvelBasicNode* y = static_cast<const TarvelBasicNode*>(b);
-    return x->GetOid() == y->GetOid() ? 0 : 1;
+    QelString scratchX, scratchY;
+    return _oidOf(x, scratchX) == _oidOf(y, scratchY) ? 0 : 1;
 }
 
 long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const

@@ -1,6 +1,8 @@
 #ifndef TARVEL_OID_INDEX_MOVE_H
 #define TARVEL_OID_INDEX_MOVE_H
 
+#include <TarvelModel/TarvelBaseObject.h>
+
 class QelHashTableMultiple;
 class TarvelBasicNode;
 class TarvelNode;
@@ -38,6 +40,8 @@ public:
     // subtree (owner included) that the index above it served, or that no
     // index reached, now belong in owner's.
     static void IndexCreated(TarvelNode* owner);
+    // The OID an object is filed under, without a copy.
+    static const QelString& OidOf(const TarvelBaseObject* object) { return object->_oid; }
 
 private:
     // The index serving node from above it, or null. own is 1 when node has

@@ -301,3 +301,95 @@ TEST(QelHashTableMultiple, PrintStatsExactText)
     EXPECT_EQ(Stats(table), "( dimensionned to 7  buckets with 5 unused ==> 71.428571 %\n"
                             "( containing 3 items with 1 in collision ==> 33.333333%)\n");
 }
+
+namespace
+{
+// The items of key in the order a search hands them out.
+std::vector<int> IdsOfKey(const QelHashTableMultiple& table, unsigned int key)
+{
+    Item probe{key, -1};
+    std::vector<int> ids;
+    int bucket = 0, slot = 0;
+    for (void* p = table.LocatePosition(&probe, bucket, slot); p; p = table.NextPosition(&probe, bucket, slot))
+        ids.push_back(static_cast<Item*>(p)->id);
+    return ids;
+}
+} // namespace
+
+TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
+{
+    // Keys 0..9 each ten times, filed one key after the other and then mixed,
+    // with one key (7) filed throughout, so that growth happens while equal
+    // keys sit in one bucket among others.
+    std::vector<Item> items;
+    for (int i = 0; i < 3000; ++i)
+        items.push_back({i % 3 == 0 ? 7u : static_cast<unsigned int>(i * 31 + 11), i});
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    table.SetGrowing(1);
+    EXPECT_EQ(table.IsGrowing(), 1);
+    for (Item& item : items)
+        ASSERT_EQ(table.Insert(&item), 1);
+    EXPECT_EQ(table.Size(), 3000);
+    EXPECT_GT(table.Dimension(), 2000);
+    EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
+    std::vector<int> sevens;
+    for (const Item& item : items)
+        if (item.key == 7u)
+            sevens.push_back(item.id);
+    EXPECT_EQ(IdsOfKey(table, 7u), sevens);
+    EXPECT_EQ(IdsOfKey(table, 2 * 31 + 11), std::vector<int>{2});
+    EXPECT_EQ(WalkAll(table).size(), 3000u);
+    EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused());
+    // Removals and further inserts after growth.
+    EXPECT_EQ(table.Remove(&items[0]), &items[0]);
+    EXPECT_EQ(table.Remove(&items[2997]), &items[2997]);
+    sevens.erase(sevens.begin());
+    sevens.pop_back();
+    EXPECT_EQ(IdsOfKey(table, 7u), sevens);
+    EXPECT_EQ(table.Size(), 2998);
+}
+
+TEST(QelHashTableMultiple, FixedTableKeepsItsDimension)
+{
+    std::vector<Item> items;
+    for (int i = 0; i < 500; ++i)
+        items.push_back({static_cast<unsigned int>(i), i});
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    EXPECT_EQ(table.IsGrowing(), 0);
+    for (Item& item : items)
+        table.Insert(&item);
+    EXPECT_EQ(table.Dimension(), 29);
+    // Turned on later, the table grows at once to serve what it holds.
+    table.SetGrowing(1);
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_EQ(IdsOfKey(table, 123u), std::vector<int>{123});
+    EXPECT_EQ(WalkAll(table).size(), 500u);
+}
+
+TEST(QelHashTableMultiple, TableThatCannotGrowKeepsWorking)
+{
+    std::vector<Item> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back({static_cast<unsigned int>(i % 40), i});
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    table.SetGrowing(1);
+    {
+        MemoryFailures failures(1000);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1);
+        EXPECT_EQ(table.Dimension(), 29);
+    }
+    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 85, 125, 165}));
+    EXPECT_EQ(table.Remove(&items[85]), &items[85]);
+    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 125, 165}));
+    // With memory again it grows once its items have doubled since the
+    // failed try.
+    std::vector<Item> more;
+    for (int i = 0; i < 300; ++i)
+        more.push_back({static_cast<unsigned int>(1000 + i), 1000 + i});
+    for (Item& item : more)
+        table.Insert(&item);
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 125, 165}));
+    EXPECT_EQ(table.Size(), 499);
+}
