@@ -7,6 +7,7 @@
 class QelBaseUnknown;
 class QelHashTableMultiple;
 class QelListPtrTarvelNode;
+class TarvelUsageList;
 
 // A named node: the base of every domain node and, as a plain TarvelNode, the
 // model root and the placeholder of a node not read yet.
@@ -149,7 +150,7 @@ private:
     // Places a node built without a transaction under a new one.
     void _joinNewTransaction();
 
-    QelListPtrTarvelNode* _usage;
+    TarvelUsageList* _usage;
     QelUnicodeString _name;
     int _type;
     int _instanceId;

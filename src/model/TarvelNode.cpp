@@ -12,6 +12,7 @@
 
 #include "TarvelOidIndexCount.h"
 #include "TarvelOidIndexMove.h"
+#include "TarvelUsageList.h"
 
 namespace
 {
@@ -169,14 +170,14 @@ int TarvelNode::_isolateNode(TarvelTransaction* transaction)
 {
     if (!((_status & DeletedStatus) && !_father && !_firstChild))
     {
-        if (QelListPtrTarvelNode* users = _usage)
+        if (TarvelUsageList* users = _usage)
         {
             // The list is taken away first so that a holder that forgets
             // itself while notified cannot disturb the loop.
             _usage = nullptr;
-            int count = users->Size();
-            for (int i = 1; i <= count; ++i)
-                if (TarvelNode* user = (*users)[i])
+            const int extent = users->Extent();
+            for (int i = 0; i < extent; ++i)
+                if (TarvelNode* user = users->Slot(i))
                     user->NotifyObjectDeletion(this);
             delete users;
         }
@@ -304,7 +305,7 @@ int TarvelNode::AddOneObjectUsage(TarvelNode* user)
         return 1;
     if (!_usage)
     {
-        _usage = new (std::nothrow) QelListPtrTarvelNode(0);
+        _usage = new (std::nothrow) TarvelUsageList();
         if (!_usage)
             return 1;
     }
@@ -315,15 +316,13 @@ int TarvelNode::SuppressObjectUsage(TarvelNode* user)
 {
     if (!user || !_usage)
         return 1;
-    _usage->RemoveValue(user);
+    _usage->Remove(user);
     return 0;
 }
 
 TarvelNode* TarvelNode::GetUsageObject(int index) const
 {
-    if (!_usage || index < 1 || index > _usage->Size())
-        return nullptr;
-    return (*static_cast<const QelListPtrTarvelNode*>(_usage))[index];
+    return _usage ? _usage->At(index) : nullptr;
 }
 
 int TarvelNode::GetObjectCounter(int type) const
@@ -333,9 +332,10 @@ int TarvelNode::GetObjectCounter(int type) const
     if (type == NodeCode)
         return _usage->Size();
     int count = 0;
-    for (int i = 1; i <= _usage->Size(); ++i)
+    const int extent = _usage->Extent();
+    for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        TarvelNode* user = _usage->Slot(i);
         if (user && user->IsOfType(type))
             ++count;
     }
@@ -348,9 +348,10 @@ int TarvelNode::GetUsageObjectByType(int type, QelListPtrTarvelNode& found) cons
     if (!_usage)
         return 0;
     int count = 0;
-    for (int i = 1; i <= _usage->Size(); ++i)
+    const int extent = _usage->Extent();
+    for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        TarvelNode* user = _usage->Slot(i);
         if (user && (type == NodeCode || user->IsOfType(type)) && found.Append(user))
             ++count;
     }
@@ -369,12 +370,12 @@ long TarvelNode::ReplaceOneNodebyAnother(TarvelNode* old, TarvelNode* replacemen
         return QEL_E_FAIL;
     if (old == replacement)
         return QEL_S_OK;
-    if (QelListPtrTarvelNode* users = old->_usage)
+    if (TarvelUsageList* users = old->_usage)
     {
         old->_usage = nullptr;
-        int count = users->Size();
-        for (int i = 1; i <= count; ++i)
-            if (TarvelNode* user = (*users)[i])
+        const int extent = users->Extent();
+        for (int i = 0; i < extent; ++i)
+            if (TarvelNode* user = users->Slot(i))
                 user->NotifyObjectReplace(old, replacement);
         delete users;
     }
