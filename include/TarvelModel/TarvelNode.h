@@ -146,6 +146,7 @@ protected:
 private:
     friend class TarvelBasicNode;
     friend class TarvelTransaction;
+    friend class TarvelOidIndexMove;
 
     // Places a node built without a transaction under a new one.
     void _joinNewTransaction();
@@ -156,6 +157,15 @@ private:
     int _instanceId;
     QelBaseUnknown* _applicationObject;
     QelHashTableMultiple* _oidIndex;
+    // The index serving this node's subtree (its own, else the nearest
+    // named ancestor's, or null) as found at _servingGeneration; any change
+    // of which index serves which nodes starts a new generation.
+    mutable QelHashTableMultiple* _serving;
+    mutable unsigned int _servingGeneration;
+
+    // The index serving node's subtree, from the nodes' notes where they
+    // are of this generation, noting it on the way up.
+    static QelHashTableMultiple* _servingFrom(const TarvelNode* node);
 };
 
 #endif

@@ -18,6 +18,9 @@ namespace
 {
 // OID indexes alive, see TarvelOidIndexesAlive.
 int _nOidIndexes = 0;
+// The generation of the serving indexes noted in nodes (never 0, which a
+// new node carries).
+unsigned int _nServingGeneration = 1;
 
 inline TarvelNode* _named(TarvelBasicNode* node)
 {
@@ -84,11 +87,17 @@ int TarvelOidIndexesAlive()
     return _nOidIndexes;
 }
 
+void TarvelOidIndexServingChanged()
+{
+    if (++_nServingGeneration == 0)
+        _nServingGeneration = 1;
+}
+
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
     : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type), _instanceId(0), _applicationObject(nullptr),
-      _oidIndex(nullptr)
+      _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -102,7 +111,7 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 
 TarvelNode::TarvelNode(const TarvelNode& source)
     : TarvelBasicNode(source), _usage(nullptr), _name(), _type(source._type), _instanceId(0),
-      _applicationObject(nullptr), _oidIndex(nullptr)
+      _applicationObject(nullptr), _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -161,6 +170,7 @@ TarvelNode::~TarvelNode()
     {
         delete _oidIndex;
         --_nOidIndexes;
+        TarvelOidIndexServingChanged();
     }
     if (_applicationObject)
         _applicationObject->Release();
@@ -187,7 +197,9 @@ int TarvelNode::_isolateNode(TarvelTransaction* transaction)
             delete _oidIndex;
             _oidIndex = nullptr;
             --_nOidIndexes;
+            TarvelOidIndexServingChanged();
         }
+        _servingGeneration = 0;
         SetApplicationObject(nullptr);
     }
     return TarvelBasicNode::_isolateNode(transaction);
@@ -467,6 +479,7 @@ int TarvelNode::InitOidAccess()
             // Grows with the objects it holds, so that a search stays short.
             _oidIndex->SetGrowing(1);
             ++_nOidIndexes;
+            TarvelOidIndexServingChanged();
         }
         TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
     }
@@ -493,6 +506,34 @@ int TarvelNode::CompareOid(const void* a, const void* b)
     return _oidOf(x, scratchX) == _oidOf(y, scratchY) ? 0 : 1;
 }
 
+QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
+{
+    const unsigned int generation = _nServingGeneration;
+    QelHashTableMultiple* index = nullptr;
+    const TarvelNode* n = node;
+    for (; n; n = n->GetFather())
+    {
+        if (n->_oidIndex)
+        {
+            index = n->_oidIndex;
+            break;
+        }
+        if (n->_servingGeneration == generation)
+        {
+            index = n->_serving;
+            break;
+        }
+    }
+    // Noted on the way, so that the next look-up from below stops early:
+    // a chain built downwards then costs one step per node.
+    for (const TarvelNode* m = node; m != n; m = m->GetFather())
+    {
+        m->_serving = index;
+        m->_servingGeneration = generation;
+    }
+    return index;
+}
+
 long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const
 {
     if (_oidIndex)
@@ -500,16 +541,8 @@ long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const
         index = _oidIndex;
         return 1;
     }
-    for (TarvelNode* f = GetFather(); f; f = f->GetFather())
-    {
-        if (f->_oidIndex)
-        {
-            index = f->_oidIndex;
-            return 0;
-        }
-    }
-    index = nullptr;
-    return 1;
+    index = _servingFrom(GetFather());
+    return index ? 0 : 1;
 }
 
 long TarvelNode::SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found) const
