@@ -66,6 +66,14 @@ private:
     // that reads or changes bucket blocks calls it first.
     void _flush() const;
     void _flushStores() const;
+    // Long buckets of a growing table (see the source).
+    struct LongBucket;
+    LongBucket* _longOf(int bucket) const;
+    bool _makeLong(int bucket);
+    void* _removeFromLong(int bucket, void* item);
+    void _squeeze(int bucket);
+    void _dropLong(int bucket);
+    void _freeLongs();
     // Insert without growth.
     int _insert(void* item);
     // Re-files every item into a block of the next dimension, if it can.
@@ -86,6 +94,8 @@ private:
     // so that each block is written in one go. Null until the table grows.
     struct HeldStores;
     mutable HeldStores* _held;
+    // Per bucket, the map of a long bucket or null; null until one is made.
+    LongBucket** _longs;
     int _dimension;
     int _size;
     int _unused;

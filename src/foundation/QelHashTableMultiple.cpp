@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 // Bucket b holds _counts[b] items: none (null entry), one (the entry is the
@@ -98,6 +99,216 @@ void QelHashTableMultiple::_flushStores() const
     held.Count = 0;
 }
 
+// ---- Long buckets ------------------------------------------------------------
+//
+// In a growing table a bucket holds many items only when they share a key
+// (many nodes of one OID). Removing one of them by a search and a shift
+// would cost the whole bucket, so such a bucket, once it is asked for a
+// removal, gets a map from item to slot: a removal then leaves a hole, found
+// in O(1), and the holes are squeezed out once they outnumber the items.
+// Walks and searches step over holes. Fixed tables never have holes.
+
+namespace
+{
+// Buckets of more items become long buckets at their first removal, and go
+// back to plain lists below half as many.
+constexpr int cLongFrom = 64;
+
+inline std::size_t _mapHash(const void* item, int room)
+{
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(item);
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
+}
+} // namespace
+
+struct QelHashTableMultiple::LongBucket
+{
+    struct Entry
+    {
+        void* Item;
+        int Slot; // 0-based
+    };
+    int Dead;
+    int Used;
+    int Room; // a power of two
+    Entry Map[1];
+
+    static LongBucket* Make(int items)
+    {
+        int room = 2 * cLongFrom;
+        while (room < 2 * items + 2 && room <= INT_MAX / 4)
+            room *= 2;
+        LongBucket* bucket = static_cast<LongBucket*>(
+            std::calloc(1, sizeof(LongBucket) + sizeof(Entry) * (static_cast<std::size_t>(room) - 1)));
+        if (bucket)
+            bucket->Room = room;
+        return bucket;
+    }
+    int Find(const void* item) const
+    {
+        const std::size_t mask = static_cast<std::size_t>(Room - 1);
+        std::size_t i = _mapHash(item, Room);
+        while (Map[i].Item && Map[i].Item != item)
+            i = (i + 1) & mask;
+        return static_cast<int>(i);
+    }
+    // false for an item already mapped (the same pointer twice).
+    bool Add(void* item, int slot)
+    {
+        const int i = Find(item);
+        if (Map[i].Item)
+            return false;
+        Map[i].Item = item;
+        Map[i].Slot = slot;
+        ++Used;
+        return true;
+    }
+    void Erase(int i)
+    {
+        // Linear probing: the entries behind the freed one move up to stay
+        // reachable.
+        const int mask = Room - 1;
+        Map[i].Item = nullptr;
+        --Used;
+        int j = i;
+        for (;;)
+        {
+            j = (j + 1) & mask;
+            if (!Map[j].Item)
+                return;
+            const int k = static_cast<int>(_mapHash(Map[j].Item, Room));
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays)
+                continue;
+            Map[i] = Map[j];
+            Map[j].Item = nullptr;
+            i = j;
+        }
+    }
+};
+
+QelHashTableMultiple::LongBucket* QelHashTableMultiple::_longOf(int bucket) const
+{
+    return _longs ? _longs[bucket] : nullptr;
+}
+
+bool QelHashTableMultiple::_makeLong(int bucket)
+{
+    _flush();
+    if (!_longs)
+    {
+        _longs = static_cast<LongBucket**>(std::calloc(static_cast<std::size_t>(_dimension), sizeof(LongBucket*)));
+        if (!_longs)
+            return false;
+    }
+    const int n = _counts[bucket];
+    LongBucket* made = LongBucket::Make(n);
+    if (!made)
+        return false;
+    void** list = _list(_buckets[bucket]);
+    for (int i = 0; i < n; ++i)
+        if (!made->Add(list[i], i))
+        {
+            std::free(made);
+            return false;
+        }
+    _longs[bucket] = made;
+    return true;
+}
+
+void QelHashTableMultiple::_squeeze(int bucket)
+{
+    LongBucket* longBucket = _longs[bucket];
+    void** list = _list(_buckets[bucket]);
+    const int n = _counts[bucket];
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (list[i])
+        {
+            if (kept != i)
+            {
+                list[kept] = list[i];
+                longBucket->Map[longBucket->Find(list[i])].Slot = kept;
+            }
+            ++kept;
+        }
+    _counts[bucket] = kept;
+    longBucket->Dead = 0;
+    if (kept < cLongFrom / 2)
+    {
+        std::free(longBucket);
+        _longs[bucket] = nullptr;
+        if (kept == 1)
+        {
+            _buckets[bucket] = list[0];
+            _rooms[bucket] = 0;
+            std::free(list);
+        }
+    }
+}
+
+void QelHashTableMultiple::_dropLong(int bucket)
+{
+    if (_longs[bucket]->Dead)
+    {
+        _longs[bucket]->Dead = 0;
+        void** list = _list(_buckets[bucket]);
+        int kept = 0;
+        for (int i = 0; i < _counts[bucket]; ++i)
+            if (list[i])
+                list[kept++] = list[i];
+        _counts[bucket] = kept;
+    }
+    std::free(_longs[bucket]);
+    _longs[bucket] = nullptr;
+}
+
+void QelHashTableMultiple::_freeLongs()
+{
+    if (!_longs)
+        return;
+    for (int b = 0; b < _dimension; ++b)
+        std::free(_longs[b]);
+    std::free(_longs);
+    _longs = nullptr;
+}
+
+void* QelHashTableMultiple::_removeFromLong(int bucket, void* item)
+{
+    LongBucket* longBucket = _longs[bucket];
+    const int i = longBucket->Find(item);
+    if (!longBucket->Map[i].Item)
+        return nullptr;
+    const int slot = longBucket->Map[i].Slot;
+    longBucket->Erase(i);
+    void** list = _list(_buckets[bucket]);
+    list[slot] = nullptr;
+    --_size;
+    ++longBucket->Dead;
+    // Holes at the end are simply given back.
+    while (_counts[bucket] > 0 && !list[_counts[bucket] - 1])
+    {
+        --_counts[bucket];
+        --longBucket->Dead;
+    }
+    const int live = _counts[bucket] - longBucket->Dead;
+    if (live == 0)
+    {
+        std::free(list);
+        std::free(longBucket);
+        _longs[bucket] = nullptr;
+        _buckets[bucket] = nullptr;
+        _counts[bucket] = 0;
+        _rooms[bucket] = 0;
+        ++_unused;
+    }
+    else if (longBucket->Dead > live || _counts[bucket] < 2)
+        _squeeze(bucket); // a single item is kept in the entry itself
+    return item;
+}
+
 std::size_t QelHashTableMultiple::_blockBytes(int dimension)
 {
     return static_cast<std::size_t>(dimension) * (sizeof(void*) + 2 * sizeof(int));
@@ -137,7 +348,7 @@ void QelHashTableMultiple::_allocate(int dimension)
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0)
+      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0)
 {
     if (size <= 5)
         size = 29;
@@ -146,7 +357,7 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
-      _rooms(nullptr), _held(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
+      _rooms(nullptr), _held(nullptr), _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
       _growFrom(other._growFrom)
 {
     if (other._dimension <= 0)
@@ -171,12 +382,28 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
                 // far and stays consistent.
                 continue;
             }
-            std::memcpy(list, other._buckets[b], sizeof(void*) * static_cast<std::size_t>(n));
-            _buckets[b] = list;
-            _rooms[b] = room;
+            // Holes of a long bucket are left out.
+            int kept = 0;
+            void** from = _list(other._buckets[b]);
+            for (int i = 0; i < n; ++i)
+                if (from[i])
+                    list[kept++] = from[i];
+            if (kept == 1)
+            {
+                _buckets[b] = list[0];
+                std::free(list);
+            }
+            else
+            {
+                _buckets[b] = list;
+                _rooms[b] = room;
+            }
+            _counts[b] = kept;
+            _size += kept;
+            --_unused;
+            continue;
         }
-        else
-            _buckets[b] = other._buckets[b];
+        _buckets[b] = other._buckets[b];
         _counts[b] = n;
         _size += n;
         --_unused;
@@ -288,6 +515,28 @@ int QelHashTableMultiple::_insert(void* item)
         list[n] = item;
     _counts[b] = n + 1;
     ++_size;
+    if (LongBucket* longBucket = _longOf(b))
+    {
+        // The map grows as a list does; the same pointer twice, or no
+        // memory, makes the bucket a plain list again.
+        if (2 * (longBucket->Used + 1) > longBucket->Room)
+        {
+            LongBucket* larger = LongBucket::Make(longBucket->Used + 1);
+            if (larger)
+            {
+                for (int i = 0; i < longBucket->Room; ++i)
+                    if (longBucket->Map[i].Item)
+                        larger->Add(longBucket->Map[i].Item, longBucket->Map[i].Slot);
+                std::free(longBucket);
+                _longs[b] = longBucket = larger;
+            }
+        }
+        if (2 * (longBucket->Used + 1) > longBucket->Room || !longBucket->Add(item, n))
+        {
+            _flush();
+            _dropLong(b);
+        }
+    }
     return 1;
 }
 
@@ -323,7 +572,7 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
     for (slot = 1; slot <= n; ++slot)
     {
         void* candidate = list[slot - 1];
-        if (_compare(item, candidate) == 0)
+        if (candidate && _compare(item, candidate) == 0)
             return candidate;
     }
     slot = n + 1;
@@ -350,7 +599,7 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
     for (int s = slot + 1; s <= n; ++s)
     {
         void* candidate = list[s - 1];
-        if (_compare(item, candidate) == 0)
+        if (candidate && _compare(item, candidate) == 0)
         {
             slot = s;
             return candidate;
@@ -374,11 +623,10 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
     {
         if (slot < 0)
             slot = 0;
-        if (slot < n)
-        {
-            ++slot;
-            return _list(_buckets[bucket])[slot - 1];
-        }
+        void** list = _list(_buckets[bucket]);
+        while (slot < n)
+            if (void* item = list[slot++])
+                return item;
     }
     else if (n == 1 && slot == 0)
     {
@@ -393,7 +641,13 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
         return nullptr;
     slot = 1;
     if (_counts[bucket] >= 2)
-        return _list(_buckets[bucket])[0];
+    {
+        // A long bucket's holes are never at its end.
+        void** list = _list(_buckets[bucket]);
+        while (!list[slot - 1])
+            ++slot;
+        return list[slot - 1];
+    }
     return _buckets[bucket];
 }
 
@@ -418,6 +672,13 @@ void* QelHashTableMultiple::Remove(void* item)
 {
     if (!item)
         return nullptr;
+    if (_growing && _dimension > 0)
+    {
+        _flush();
+        const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+        if (_longOf(b) || (_counts[b] > cLongFrom && _makeLong(b)))
+            return _removeFromLong(b, item);
+    }
     int bucket = 0, slot = 0;
     void* found = LocatePosition(item, bucket, slot);
     while (found && found != item)
@@ -450,6 +711,8 @@ void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
     if (slot < 1 || slot > n)
         return nullptr;
     void** list = _list(_buckets[bucket]);
+    if (_longOf(bucket))
+        return list[slot - 1] ? _removeFromLong(bucket, list[slot - 1]) : nullptr;
     void* removed = list[slot - 1];
     if (slot < n)
         std::memmove(list + slot - 1, list + slot, sizeof(void*) * static_cast<std::size_t>(n - slot));
@@ -469,6 +732,7 @@ void QelHashTableMultiple::RemoveAll()
     // The held stores name slots of the blocks freed here.
     if (_held)
         _held->Count = 0;
+    _freeLongs();
     for (int b = _dimension - 1; b >= 0; --b)
     {
         if (_counts[b] >= 2)
@@ -522,7 +786,8 @@ void QelHashTableMultiple::_grow()
         const int n = _counts[b];
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
         for (int i = 0; i < n; ++i)
-            ++counts[_hash(items[i]) % modulo];
+            if (items[i])
+                ++counts[_hash(items[i]) % modulo];
     }
     bool failed = false;
     for (int b = 0; b < dimension && !failed; ++b)
@@ -558,6 +823,8 @@ void QelHashTableMultiple::_grow()
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
         for (int i = 0; i < n; ++i)
         {
+            if (!items[i])
+                continue;
             const unsigned int to = _hash(items[i]) % modulo;
             if (rooms[to])
                 _list(buckets[to])[counts[to]] = items[i];
@@ -568,7 +835,9 @@ void QelHashTableMultiple::_grow()
         if (n >= 2)
             std::free(_buckets[b]);
     }
-    // The held stores and their scratch are sized for the old dimension.
+    // Long buckets are made again when asked; the held stores and their
+    // scratch are sized for the old dimension.
+    _freeLongs();
     std::free(_held);
     _held = nullptr;
     QelMemFree(_buckets);

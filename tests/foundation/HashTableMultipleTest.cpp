@@ -393,3 +393,66 @@ TEST(QelHashTableMultiple, TableThatCannotGrowKeepsWorking)
     EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 125, 165}));
     EXPECT_EQ(table.Size(), 499);
 }
+
+// Many items of one key in a growing table: removals in any order leave the
+// others in the order they were inserted, and walks, searches and positions
+// step over what was removed.
+TEST(QelHashTableMultiple, RemovalAmongManyItemsOfOneKey)
+{
+    const int cItems = 1000;
+    // Each case: which items go, as a function of the index.
+    const struct
+    {
+        const char* name;
+        bool (*goes)(int);
+    } cases[] = {
+        {"first to last half", [](int i) { return i < 500; }},
+        {"last half", [](int i) { return i >= 500; }},
+        {"every third", [](int i) { return i % 3 == 1; }},
+        {"all but the middle one", [](int i) { return i != 500; }},
+        {"all", [](int) { return true; }},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < cItems; ++i)
+            items.push_back({i % 10 == 9 ? 100u + static_cast<unsigned int>(i) : 42u, i});
+        QelHashTableMultiple table(HashKey, CompareKey, 29);
+        table.SetGrowing(1);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1);
+        std::vector<int> kept;
+        // From the back for "last half", so that the holes come from both ends.
+        for (int k = 0; k < cItems; ++k)
+        {
+            const int i = c.goes(cItems - 1) && !c.goes(0) ? cItems - 1 - k : k;
+            if (items[i].key == 42u && c.goes(i))
+            {
+                EXPECT_EQ(table.Remove(&items[i]), &items[i]) << c.name << " " << i;
+            }
+        }
+        for (const Item& item : items)
+            if (item.key == 42u && !c.goes(item.id))
+                kept.push_back(item.id);
+        EXPECT_EQ(IdsOfKey(table, 42u), kept) << c.name;
+        EXPECT_EQ(table.Size(), static_cast<int>(kept.size()) + cItems / 10) << c.name;
+        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(table.Size())) << c.name;
+        EXPECT_EQ(table.Remove(&items[0]), c.goes(0) ? nullptr : &items[0]) << c.name;
+        // A removed item may come back; it goes to the end of its key.
+        table.Insert(&items[2]);
+        std::vector<int> again = IdsOfKey(table, 42u);
+        EXPECT_EQ(again.back(), 2) << c.name;
+        // Positions: the first item of the key is where a search finds it.
+        Item probe{42u, -1};
+        int bucket = 0, slot = 0;
+        void* first = table.LocatePosition(&probe, bucket, slot);
+        EXPECT_EQ(table.Retrieve(bucket, slot), first) << c.name;
+        EXPECT_EQ(table.RemovePosition(bucket, slot), first) << c.name;
+        QelHashTableMultiple copy(table);
+        EXPECT_EQ(IdsOfKey(copy, 42u), IdsOfKey(table, 42u)) << c.name;
+        EXPECT_EQ(copy.Size(), table.Size()) << c.name;
+        table.RemoveAll();
+        EXPECT_EQ(table.Size(), 0);
+        EXPECT_TRUE(WalkAll(table).empty());
+    }
+}

@@ -377,3 +377,34 @@ TEST_F(OidIndexTest, ServingIndexFollowsEveryChangeAlongADeepChain)
     EXPECT_EQ(middle->SearchByOid("BELOW"), below);
     EXPECT_EQ(EntriesFor(IndexOf(a), below), 0);
 }
+
+// Many objects of one OID: deleted from the front, the back and the middle,
+// the others are still found in the order they were filed.
+TEST_F(OidIndexTest, ManyObjectsOfOneOidDeletedInAnyOrder)
+{
+    std::vector<TarvelObject*> objects;
+    for (int i = 0; i < 600; ++i)
+    {
+        TarvelObject* object = new TarvelObject(setA);
+        object->SetOid(i % 5 ? "SHARED" : QelString(std::to_string(i).c_str()), 1);
+        objects.push_back(object);
+    }
+    std::vector<TarvelNode*> expected;
+    for (int i = 0; i < 600; ++i)
+    {
+        const bool shared = i % 5 != 0;
+        const bool goes = i < 100 || i >= 500 || i % 2 == 1;
+        if (shared && goes)
+            objects[static_cast<std::size_t>(i)]->Delete();
+        else if (shared)
+            expected.push_back(objects[static_cast<std::size_t>(i)]);
+    }
+    QelListPtrTarvelNode found(0);
+    ASSERT_EQ(a->SearchByOid(TarvelBasicNode::ObjectCode, "SHARED", found), 0);
+    std::vector<TarvelNode*> got;
+    for (int i = 1; i <= found.Size(); ++i)
+        got.push_back(found[i]);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(a->SearchByOid("300"), objects[300]);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), static_cast<int>(expected.size()) + 120);
+}
