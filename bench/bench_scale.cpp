@@ -5,6 +5,7 @@
 //
 //   bench_scale                    100,000 and 1,000,000 objects
 //   bench_scale --ten-million      10,000,000 as well (minutes, ~10 GiB)
+//   bench_scale --benchmark_filter=BM_ReportLife   the life only
 //
 // Each size runs once (one iteration). Besides Google Benchmark's lines, the
 // program ends with a table: per phase the cost per object at each size and
@@ -184,6 +185,112 @@ void BM_ReportLife(benchmark::State& state)
     state.counters["load_heap_per_object"] = figures.LoadHeapPerObject;
     _figures[objects] = figures;
 }
+
+// The shapes a review found quadratic, each at two sizes ten times apart
+// (per-node cost in the counter ns_per_node; flat means equal at both).
+
+// A chain built downwards by Append while an execution (so an OID index)
+// exists.
+void BM_DeepChainAppend(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        TarvelExecution* run = new TarvelExecution(root);
+        TarvelNode* father = run;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < nodes; ++i)
+        {
+            TarvelNode* node = new TarvelNode(2, nullptr);
+            father->Append(node);
+            father = node;
+        }
+        state.counters["ns_per_node"] =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / nodes;
+        root->Delete();
+    }
+}
+
+// OrganizeObjectHierachy turning a flat set of objects, each the from
+// object of the next, into one chain.
+void BM_OrganizeChain(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        TarvelExecution* run = new TarvelExecution(root);
+        TarvelSet* set = new TarvelSet(run);
+        TarvelObject* previous = nullptr;
+        for (int i = 0; i < nodes; ++i)
+        {
+            TarvelObject* object = new TarvelObject(set);
+            object->SetOid(OidOf(i), 1);
+            object->SetObjectType(TarvelNode::Entity);
+            if (previous)
+                object->SetFromObject(previous);
+            previous = object;
+        }
+        const Clock::time_point start = Clock::now();
+        TarvelObject::OrganizeObjectHierachy(set, 0x4);
+        state.counters["ns_per_node"] =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / nodes;
+        root->Delete();
+    }
+}
+
+// Objects sharing one OID, deleted one by one.
+void BM_DeleteSharingOneOid(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        TarvelExecution* run = new TarvelExecution(root);
+        TarvelSet* set = new TarvelSet(run);
+        std::vector<TarvelObject*> objects;
+        for (int i = 0; i < nodes; ++i)
+        {
+            objects.push_back(new TarvelObject(set));
+            objects.back()->SetOid("SHARED", 1);
+        }
+        const Clock::time_point start = Clock::now();
+        for (TarvelObject* object : objects)
+            object->Delete();
+        state.counters["ns_per_node"] =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / nodes;
+        root->Delete();
+    }
+}
+
+// One metric holding many node values, whose nodes are deleted one by one.
+void BM_DeleteMetricNodeValues(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        TarvelMetric* metric = new TarvelMetric(root);
+        std::vector<TarvelNode*> held;
+        for (int i = 0; i < nodes; ++i)
+        {
+            held.push_back(new TarvelNode(2, root));
+            metric->SetValue(-1, held.back());
+        }
+        const Clock::time_point start = Clock::now();
+        for (TarvelNode* node : held)
+            node->Delete();
+        state.counters["ns_per_node"] =
+            std::chrono::duration<double, std::nano>(Clock::now() - start).count() / nodes;
+        root->Delete();
+    }
+}
+
+BENCHMARK(BM_DeepChainAppend)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrganizeChain)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteSharingOneOid)->Arg(32000)->Arg(320000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteMetricNodeValues)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void PrintTable()
 {

@@ -38,11 +38,10 @@ TarvelOidIndexMove::~TarvelOidIndexMove()
         return;
     int own = 0;
     QelHashTableMultiple* after = _indexAbove(_moved, own);
+    // The walk of the subtree also drops the notes of its nodes, which
+    // name the index that served them before.
     if (after != _before)
-    {
-        TarvelOidIndexServingChanged();
         MoveEntries(_moved, _before, after);
-    }
 }
 
 QelHashTableMultiple* TarvelOidIndexMove::_indexAbove(const TarvelNode* node, int& own)
@@ -78,6 +77,9 @@ void TarvelOidIndexMove::MoveEntries(TarvelNode* root, QelHashTableMultiple* fro
     TarvelNode* node = root;
     while (node)
     {
+        // Pre-order: the ancestors in the subtree have been dropped before,
+        // so a look-up from here climbs to where the notes are right.
+        node->_servingGeneration = 0;
         int descend = 1;
         if (node != root && (node->IsOfType(TarvelBasicNode::ExecutionCode) || node->IsOfType(TarvelBasicNode::EngineCode)))
         {

@@ -34,7 +34,8 @@ public:
 
     // Moves the entries of the objects of root's subtree that are served by
     // the index above root from index from to index to (either may be null).
-    // Objects below a nested index owner keep their entries.
+    // Objects below a nested index owner keep their entries. The serving
+    // index noted in the nodes walked is dropped (found again when asked).
     static void MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to);
     // owner has just been given an index of its own: the objects of its
     // subtree (owner included) that the index above it served, or that no
