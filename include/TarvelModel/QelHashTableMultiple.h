@@ -39,14 +39,16 @@ public:
     void* RemovePosition(int bucket, int slot);
     void RemoveAll();
 
-    // Growth is the caller's choice, off by default: a growing table, once
-    // it holds more items than buckets, takes the next prime at least twice
-    // its dimension and re-files its items there, those of one key in the
-    // order they were inserted, so that a search looks at a bounded number
-    // of items. When the larger bucket block cannot be allocated the table
-    // keeps its dimension (slower, never wrong) and tries again only after
-    // its items have doubled. A fixed table keeps the dimension it was made
-    // with.
+    // Growth is the caller's choice, off by default: a growing table that
+    // holds more than eight items per bucket when it is searched (located
+    // in, or removed from) first takes a prime at least four times its
+    // dimension, and about a quarter of its items, and re-files its items
+    // there, those of one key in the order they were inserted, so that a
+    // search looks at a bounded number of items. Inserts never grow the
+    // table, so positions stay valid until the next search. When the larger
+    // bucket block cannot be allocated the table keeps its dimension
+    // (slower, never wrong) and tries again only after its items have
+    // doubled. A fixed table keeps the dimension it was made with.
     void SetGrowing(int growing);
     int IsGrowing() const;
 
@@ -78,16 +80,29 @@ private:
     int _insert(void* item);
     // Re-files every item into a block of the next dimension, if it can.
     void _grow();
+    // Grows a growing table that holds too many items per bucket.
+    void _growIfDue() const;
 
     HashFunction _hash;
     CompareFunction _compare;
-    // Per bucket: the entry (the item itself for one item, the block of
-    // item pointers for two or more), the number of items and the room of
-    // the block. Counts and rooms sit apart from the blocks, so that adding
-    // to a bucket touches only the slot written in its block.
-    void** _buckets;
-    int* _counts;
-    int* _rooms;
+    // Per bucket, side by side in one record of the bucket block (one
+    // cache line serves a bucket): the entry (the item itself for one item,
+    // the block of item pointers for two or more), the number of items and
+    // the room of the block.
+    template <class T, int Offset>
+    struct BucketField
+    {
+        BucketField(void* block = nullptr) : Block(static_cast<unsigned char*>(block)) {}
+        T& operator[](long bucket) const
+        {
+            return *reinterpret_cast<T*>(Block + bucket * static_cast<long>(sizeof(void*) + 2 * sizeof(int)) +
+                                         Offset);
+        }
+        unsigned char* Block;
+    };
+    BucketField<void*, 0> _buckets;
+    BucketField<int, sizeof(void*)> _counts;
+    BucketField<int, sizeof(void*) + sizeof(int)> _rooms;
     // A large table adds to its blocks in batches: the room for an item is
     // had at once (so Insert still answers whether it is stored), the store
     // itself is held back and done later with its bucket's other stores,

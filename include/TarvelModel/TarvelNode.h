@@ -147,6 +147,7 @@ private:
     friend class TarvelBasicNode;
     friend class TarvelTransaction;
     friend class TarvelOidIndexMove;
+    friend class TarvelBaseObject;
 
     // Places a node built without a transaction under a new one.
     void _joinNewTransaction();
@@ -162,6 +163,8 @@ private:
     // of which index serves which nodes starts a new generation.
     mutable QelHashTableMultiple* _serving;
     mutable unsigned int _servingGeneration;
+    // 1 for a TarvelBaseObject, whose OID an OID index then reads in place.
+    unsigned char _holdsOid;
 
     // The index serving node's subtree, from the nodes' notes where they
     // are of this generation, noting it on the way up.

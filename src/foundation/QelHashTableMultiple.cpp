@@ -24,7 +24,17 @@ constexpr int cHoldFrom = 8192;
 constexpr int cSortFrom = 1024;
 // Tables of more buckets never hold stores back (the scratch of a flush
 // grows with the buckets).
-constexpr int cMostHeldBuckets = 65536;
+constexpr int cMostHeldBuckets = 262144;
+// A growing table grows once it holds more items per bucket than this on
+// average: a search then looks at a few entries, and the bucket lists stay
+// about as dense as a pointer list.
+constexpr int cGrowthLoad = 8;
+
+inline int _growthLimit(int dimension)
+{
+    const long long limit = static_cast<long long>(dimension) * cGrowthLoad;
+    return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
+}
 
 inline void** _list(void* entry)
 {
@@ -317,9 +327,9 @@ std::size_t QelHashTableMultiple::_blockBytes(int dimension)
 void QelHashTableMultiple::_place(void* block, int dimension)
 {
     std::memset(block, 0, _blockBytes(dimension));
-    _buckets = static_cast<void**>(block);
-    _counts = reinterpret_cast<int*>(_buckets + dimension);
-    _rooms = _counts + dimension;
+    _buckets = block;
+    _counts = block;
+    _rooms = block;
     _dimension = dimension;
     _unused = dimension;
 }
@@ -435,16 +445,20 @@ QelHashTableMultiple::~QelHashTableMultiple()
 {
     RemoveAll();
     std::free(_held);
-    QelMemFree(_buckets);
+    QelMemFree(_buckets.Block);
 }
 
 int QelHashTableMultiple::Insert(void* item)
 {
-    if (!_insert(item))
-        return 0;
+    // A growing table grows when next searched: a burst of inserts (a
+    // report being loaded) stays in the buckets it has, which are warm.
+    return _insert(item);
+}
+
+void QelHashTableMultiple::_growIfDue() const
+{
     if (_growing && _size > _growFrom)
-        _grow();
-    return 1;
+        const_cast<QelHashTableMultiple*>(this)->_grow();
 }
 
 int QelHashTableMultiple::_insert(void* item)
@@ -542,6 +556,8 @@ int QelHashTableMultiple::_insert(void* item)
 
 void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) const
 {
+    if (item)
+        _growIfDue();
     _flush();
     if (!item)
     {
@@ -674,6 +690,7 @@ void* QelHashTableMultiple::Remove(void* item)
         return nullptr;
     if (_growing && _dimension > 0)
     {
+        _growIfDue();
         _flush();
         const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
         if (_longOf(b) || (_counts[b] > cLongFrom && _makeLong(b)))
@@ -748,9 +765,12 @@ void QelHashTableMultiple::RemoveAll()
 void QelHashTableMultiple::SetGrowing(int growing)
 {
     _growing = growing ? 1 : 0;
-    _growFrom = _dimension;
-    if (_growing && _size > _growFrom)
+    _growFrom = _growthLimit(_dimension);
+    for (int before = 0; _growing && _size > _growFrom && _dimension != before;)
+    {
+        before = _dimension;
         _grow();
+    }
 }
 
 int QelHashTableMultiple::IsGrowing() const
@@ -760,12 +780,15 @@ int QelHashTableMultiple::IsGrowing() const
 
 void QelHashTableMultiple::_grow()
 {
-    if (_dimension <= 0 || _dimension > INT_MAX / 2 - 1)
+    if (_dimension <= 0 || _dimension > INT_MAX / 4 - 1)
     {
         _growFrom = INT_MAX;
         return;
     }
-    const int dimension = QelHashCodeCollec::UpToNiceModulo(2 * _dimension + 1);
+    // At least four times larger, and four items per bucket: each item is
+    // filed again a third of a time on average over the table's life.
+    const int wanted = _size / 4 > 4 * _dimension + 1 ? _size / 4 : 4 * _dimension + 1;
+    const int dimension = QelHashCodeCollec::UpToNiceModulo(wanted);
     void* block = QelMemAlloc(_blockBytes(dimension));
     if (!block)
     {
@@ -775,19 +798,29 @@ void QelHashTableMultiple::_grow()
     }
     _flush();
     std::memset(block, 0, _blockBytes(dimension));
-    void** buckets = static_cast<void**>(block);
-    int* counts = reinterpret_cast<int*>(buckets + dimension);
-    int* rooms = counts + dimension;
+    const BucketField<void*, 0> buckets(block);
+    const decltype(_counts) counts(block);
+    const decltype(_rooms) rooms(block);
     const unsigned int modulo = static_cast<unsigned int>(dimension);
+    // The hashes are computed once, in item order, and kept for the filing
+    // below (a hash reads the item, often far away in memory); without
+    // room for them they are computed again.
+    unsigned int* hashes = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * static_cast<std::size_t>(_size)));
     // First the count of each new bucket, then every bucket list at once:
     // when one cannot be allocated the table stays as it was.
+    int h = 0;
     for (int b = 0; b < _dimension; ++b)
     {
         const int n = _counts[b];
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
         for (int i = 0; i < n; ++i)
             if (items[i])
-                ++counts[_hash(items[i]) % modulo];
+            {
+                const unsigned int hash = _hash(items[i]);
+                if (hashes)
+                    hashes[h++] = hash;
+                ++counts[hash % modulo];
+            }
     }
     bool failed = false;
     for (int b = 0; b < dimension && !failed; ++b)
@@ -805,11 +838,13 @@ void QelHashTableMultiple::_grow()
             if (counts[b] >= 2)
                 std::free(buckets[b]);
         QelMemFree(block);
+        std::free(hashes);
         _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
         return;
     }
     // Buckets in order and each bucket's items first to last: the items of
     // one key land in their new bucket in the order they were inserted.
+    h = 0;
     int unused = dimension;
     for (int b = 0; b < dimension; ++b)
     {
@@ -825,7 +860,7 @@ void QelHashTableMultiple::_grow()
         {
             if (!items[i])
                 continue;
-            const unsigned int to = _hash(items[i]) % modulo;
+            const unsigned int to = (hashes ? hashes[h++] : _hash(items[i])) % modulo;
             if (rooms[to])
                 _list(buckets[to])[counts[to]] = items[i];
             else
@@ -837,16 +872,17 @@ void QelHashTableMultiple::_grow()
     }
     // Long buckets are made again when asked; the held stores and their
     // scratch are sized for the old dimension.
+    std::free(hashes);
     _freeLongs();
     std::free(_held);
     _held = nullptr;
-    QelMemFree(_buckets);
+    QelMemFree(_buckets.Block);
     _buckets = buckets;
     _counts = counts;
     _rooms = rooms;
     _dimension = dimension;
     _unused = unused;
-    _growFrom = _dimension;
+    _growFrom = _growthLimit(_dimension);
 }
 
 int QelHashTableMultiple::Size() const

@@ -57,9 +57,9 @@ inline const QelString& _oidOf(const TarvelBasicNode* node, QelString& scratch)
         return static_cast<const TarvelOidSearchKey*>(node)->Oid;
     // The type code alone does not make an object: a plain node may carry
     // an object's code and answer an OID of its own.
-    if ((type & TarvelBasicNode::BaseObjectCode) == TarvelBasicNode::BaseObjectCode)
-        if (const TarvelBaseObject* object = dynamic_cast<const TarvelBaseObject*>(node))
-            return TarvelOidIndexMove::OidOf(object);
+    if (type & TarvelBasicNode::NodeCode)
+        if (const QelString* oid = TarvelOidIndexMove::HeldOid(static_cast<const TarvelNode*>(node)))
+            return *oid;
     scratch = node->GetOid();
     return scratch;
 }
@@ -97,7 +97,7 @@ void TarvelOidIndexServingChanged()
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
     : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type), _instanceId(0), _applicationObject(nullptr),
-      _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0)
+      _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0), _holdsOid(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -111,7 +111,7 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 
 TarvelNode::TarvelNode(const TarvelNode& source)
     : TarvelBasicNode(source), _usage(nullptr), _name(), _type(source._type), _instanceId(0),
-      _applicationObject(nullptr), _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0)
+      _applicationObject(nullptr), _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0), _holdsOid(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {

@@ -41,8 +41,12 @@ public:
     // subtree (owner included) that the index above it served, or that no
     // index reached, now belong in owner's.
     static void IndexCreated(TarvelNode* owner);
-    // The OID an object is filed under, without a copy.
-    static const QelString& OidOf(const TarvelBaseObject* object) { return object->_oid; }
+    // The OID an object is filed under, without a copy; null for a node
+    // that is not a TarvelBaseObject.
+    static const QelString* HeldOid(const TarvelNode* node)
+    {
+        return node->_holdsOid ? &static_cast<const TarvelBaseObject*>(node)->_oid : nullptr;
+    }
 
 private:
     // The index serving node from above it, or null. own is 1 when node has

@@ -330,13 +330,16 @@ TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
     for (Item& item : items)
         ASSERT_EQ(table.Insert(&item), 1);
     EXPECT_EQ(table.Size(), 3000);
-    EXPECT_GT(table.Dimension(), 2000);
-    EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
+    // Inserts leave the positions alone; the next search grows the table.
+    EXPECT_EQ(table.Dimension(), 29);
     std::vector<int> sevens;
     for (const Item& item : items)
         if (item.key == 7u)
             sevens.push_back(item.id);
     EXPECT_EQ(IdsOfKey(table, 7u), sevens);
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_LE(table.Size(), 8 * table.Dimension());
+    EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
     EXPECT_EQ(IdsOfKey(table, 2 * 31 + 11), std::vector<int>{2});
     EXPECT_EQ(WalkAll(table).size(), 3000u);
     EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused());
@@ -362,36 +365,44 @@ TEST(QelHashTableMultiple, FixedTableKeepsItsDimension)
     // Turned on later, the table grows at once to serve what it holds.
     table.SetGrowing(1);
     EXPECT_GT(table.Dimension(), 29);
+    EXPECT_LE(table.Size(), 8 * table.Dimension());
     EXPECT_EQ(IdsOfKey(table, 123u), std::vector<int>{123});
     EXPECT_EQ(WalkAll(table).size(), 500u);
 }
 
 TEST(QelHashTableMultiple, TableThatCannotGrowKeepsWorking)
 {
+    // 400 items in 29 buckets: more than eight per bucket, due to grow.
     std::vector<Item> items;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 400; ++i)
         items.push_back({static_cast<unsigned int>(i % 40), i});
+    std::vector<int> fives;
+    for (int i = 5; i < 400; i += 40)
+        fives.push_back(i);
     QelHashTableMultiple table(HashKey, CompareKey, 29);
     table.SetGrowing(1);
     {
         MemoryFailures failures(1000);
         for (Item& item : items)
             ASSERT_EQ(table.Insert(&item), 1);
+        EXPECT_EQ(IdsOfKey(table, 5u), fives);
         EXPECT_EQ(table.Dimension(), 29);
     }
-    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 85, 125, 165}));
+    // With memory again it tries only once its items have doubled since
+    // the failed try.
     EXPECT_EQ(table.Remove(&items[85]), &items[85]);
-    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 125, 165}));
-    // With memory again it grows once its items have doubled since the
-    // failed try.
+    fives.erase(fives.begin() + 2);
+    EXPECT_EQ(IdsOfKey(table, 5u), fives);
+    EXPECT_EQ(table.Dimension(), 29);
     std::vector<Item> more;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 500; ++i)
         more.push_back({static_cast<unsigned int>(1000 + i), 1000 + i});
     for (Item& item : more)
         table.Insert(&item);
+    EXPECT_EQ(IdsOfKey(table, 5u), fives);
     EXPECT_GT(table.Dimension(), 29);
-    EXPECT_EQ(IdsOfKey(table, 5u), (std::vector<int>{5, 45, 125, 165}));
-    EXPECT_EQ(table.Size(), 499);
+    EXPECT_EQ(table.Size(), 899);
+    EXPECT_EQ(WalkAll(table).size(), 899u);
 }
 
 // Many items of one key in a growing table: removals in any order leave the
