@@ -152,12 +152,14 @@ private:
     // Places a node built without a transaction under a new one.
     void _joinNewTransaction();
 
-    TarvelUsageList* _usage;
+    // What few nodes have (users, an application object, an OID index of
+    // their own), held apart so that the others do not pay for it; null
+    // until one of them is set.
+    struct Extras;
+    Extras* _extras;
     QelUnicodeString _name;
     int _type;
     int _instanceId;
-    QelBaseUnknown* _applicationObject;
-    QelHashTableMultiple* _oidIndex;
     // The index serving this node's subtree (its own, else the nearest
     // named ancestor's, or null) as found at _servingGeneration; any change
     // of which index serves which nodes starts a new generation.
@@ -165,6 +167,11 @@ private:
     mutable unsigned int _servingGeneration;
     // 1 for a TarvelBaseObject, whose OID an OID index then reads in place.
     unsigned char _holdsOid;
+
+    TarvelUsageList* _usageList() const;
+    QelHashTableMultiple* _ownIndex() const;
+    // The extras, made when missing; null without memory.
+    Extras* _needExtras();
 
     // The index serving node's subtree, from the nodes' notes where they
     // are of this generation, noting it on the way up.

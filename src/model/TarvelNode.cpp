@@ -82,6 +82,30 @@ int _compareByName(const void* a, const void* b)
 }
 } // namespace
 
+struct TarvelNode::Extras
+{
+    TarvelUsageList* Usage = nullptr;
+    QelBaseUnknown* ApplicationObject = nullptr;
+    QelHashTableMultiple* OidIndex = nullptr;
+};
+
+TarvelUsageList* TarvelNode::_usageList() const
+{
+    return _extras ? _extras->Usage : nullptr;
+}
+
+QelHashTableMultiple* TarvelNode::_ownIndex() const
+{
+    return _extras ? _extras->OidIndex : nullptr;
+}
+
+TarvelNode::Extras* TarvelNode::_needExtras()
+{
+    if (!_extras)
+        _extras = new (std::nothrow) Extras();
+    return _extras;
+}
+
 int TarvelOidIndexesAlive()
 {
     return _nOidIndexes;
@@ -96,8 +120,8 @@ void TarvelOidIndexServingChanged()
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
-    : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type), _instanceId(0), _applicationObject(nullptr),
-      _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0), _holdsOid(0)
+    : TarvelBasicNode(father), _extras(nullptr), _name(), _type(type), _instanceId(0), _serving(nullptr),
+      _servingGeneration(0), _holdsOid(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -110,8 +134,8 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 }
 
 TarvelNode::TarvelNode(const TarvelNode& source)
-    : TarvelBasicNode(source), _usage(nullptr), _name(), _type(source._type), _instanceId(0),
-      _applicationObject(nullptr), _oidIndex(nullptr), _serving(nullptr), _servingGeneration(0), _holdsOid(0)
+    : TarvelBasicNode(source), _extras(nullptr), _name(), _type(source._type), _instanceId(0), _serving(nullptr),
+      _servingGeneration(0), _holdsOid(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -165,26 +189,31 @@ TarvelNode::~TarvelNode()
         }
     }
     // Anything attached after the isolation goes too.
-    delete _usage;
-    if (_oidIndex)
+    Extras* extras = _extras;
+    if (!extras)
+        return;
+    _extras = nullptr;
+    delete extras->Usage;
+    if (extras->OidIndex)
     {
-        delete _oidIndex;
+        delete extras->OidIndex;
         --_nOidIndexes;
         TarvelOidIndexServingChanged();
     }
-    if (_applicationObject)
-        _applicationObject->Release();
+    if (extras->ApplicationObject)
+        extras->ApplicationObject->Release();
+    delete extras;
 }
 
 int TarvelNode::_isolateNode(TarvelTransaction* transaction)
 {
     if (!((_status & DeletedStatus) && !_father && !_firstChild))
     {
-        if (TarvelUsageList* users = _usage)
+        if (TarvelUsageList* users = _usageList())
         {
             // The list is taken away first so that a holder that forgets
             // itself while notified cannot disturb the loop.
-            _usage = nullptr;
+            _extras->Usage = nullptr;
             const int extent = users->Extent();
             for (int i = 0; i < extent; ++i)
                 if (TarvelNode* user = users->Slot(i))
@@ -192,10 +221,10 @@ int TarvelNode::_isolateNode(TarvelTransaction* transaction)
             delete users;
         }
         ResetOid(1);
-        if (_oidIndex)
+        if (QelHashTableMultiple* index = _ownIndex())
         {
-            delete _oidIndex;
-            _oidIndex = nullptr;
+            _extras->OidIndex = nullptr;
+            delete index;
             --_nOidIndexes;
             TarvelOidIndexServingChanged();
         }
@@ -315,39 +344,45 @@ int TarvelNode::AddOneObjectUsage(TarvelNode* user)
 {
     if (!user)
         return 1;
-    if (!_usage)
+    Extras* extras = _needExtras();
+    if (!extras)
+        return 1;
+    if (!extras->Usage)
     {
-        _usage = new (std::nothrow) TarvelUsageList();
-        if (!_usage)
+        extras->Usage = new (std::nothrow) TarvelUsageList();
+        if (!extras->Usage)
             return 1;
     }
-    return _usage->Append(user) ? 0 : 1;
+    return extras->Usage->Append(user) ? 0 : 1;
 }
 
 int TarvelNode::SuppressObjectUsage(TarvelNode* user)
 {
-    if (!user || !_usage)
+    TarvelUsageList* users = _usageList();
+    if (!user || !users)
         return 1;
-    _usage->Remove(user);
+    users->Remove(user);
     return 0;
 }
 
 TarvelNode* TarvelNode::GetUsageObject(int index) const
 {
-    return _usage ? _usage->At(index) : nullptr;
+    const TarvelUsageList* users = _usageList();
+    return users ? users->At(index) : nullptr;
 }
 
 int TarvelNode::GetObjectCounter(int type) const
 {
-    if (!_usage)
+    const TarvelUsageList* users = _usageList();
+    if (!users)
         return 0;
     if (type == NodeCode)
-        return _usage->Size();
+        return users->Size();
     int count = 0;
-    const int extent = _usage->Extent();
+    const int extent = users->Extent();
     for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = _usage->Slot(i);
+        TarvelNode* user = users->Slot(i);
         if (user && user->IsOfType(type))
             ++count;
     }
@@ -357,13 +392,14 @@ int TarvelNode::GetObjectCounter(int type) const
 int TarvelNode::GetUsageObjectByType(int type, QelListPtrTarvelNode& found) const
 {
     found.RemoveAll();
-    if (!_usage)
+    const TarvelUsageList* users = _usageList();
+    if (!users)
         return 0;
     int count = 0;
-    const int extent = _usage->Extent();
+    const int extent = users->Extent();
     for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = _usage->Slot(i);
+        TarvelNode* user = users->Slot(i);
         if (user && (type == NodeCode || user->IsOfType(type)) && found.Append(user))
             ++count;
     }
@@ -382,17 +418,20 @@ long TarvelNode::ReplaceOneNodebyAnother(TarvelNode* old, TarvelNode* replacemen
         return QEL_E_FAIL;
     if (old == replacement)
         return QEL_S_OK;
-    if (TarvelUsageList* users = old->_usage)
+    if (TarvelUsageList* users = old->_usageList())
     {
-        old->_usage = nullptr;
+        old->_extras->Usage = nullptr;
         const int extent = users->Extent();
         for (int i = 0; i < extent; ++i)
             if (TarvelNode* user = users->Slot(i))
                 user->NotifyObjectReplace(old, replacement);
         delete users;
     }
-    delete old->_usage; // a holder may have listed itself again
-    old->_usage = nullptr;
+    if (old->_extras)
+    {
+        delete old->_extras->Usage; // a holder may have listed itself again
+        old->_extras->Usage = nullptr;
+    }
     // Each child moves to the end of replacement's children. A child that
     // holds replacement in its subtree cannot move and stays.
     TarvelBasicNode* c = old->_firstChild;
@@ -471,19 +510,22 @@ void TarvelNode::OrderTree()
 
 int TarvelNode::InitOidAccess()
 {
-    if (!_oidIndex)
+    if (!_ownIndex())
     {
-        _oidIndex = new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003);
-        if (_oidIndex)
+        Extras* extras = _needExtras();
+        QelHashTableMultiple* index =
+            extras ? new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003) : nullptr;
+        if (index)
         {
+            extras->OidIndex = index;
             // Grows with the objects it holds, so that a search stays short.
-            _oidIndex->SetGrowing(1);
+            index->SetGrowing(1);
             ++_nOidIndexes;
             TarvelOidIndexServingChanged();
         }
         TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
     }
-    return _oidIndex ? 0 : 1;
+    return _ownIndex() ? 0 : 1;
 }
 
 unsigned int TarvelNode::ComputeHashOid(const void* node)
@@ -513,9 +555,9 @@ QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
     const TarvelNode* n = node;
     for (; n; n = n->GetFather())
     {
-        if (n->_oidIndex)
+        if (QelHashTableMultiple* own = n->_ownIndex())
         {
-            index = n->_oidIndex;
+            index = own;
             break;
         }
         if (n->_servingGeneration == generation)
@@ -536,9 +578,9 @@ QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
 
 long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const
 {
-    if (_oidIndex)
+    if (QelHashTableMultiple* own = _ownIndex())
     {
-        index = _oidIndex;
+        index = own;
         return 1;
     }
     index = _servingFrom(GetFather());
@@ -575,11 +617,14 @@ TarvelNode* TarvelNode::SearchByOid(const QelString& oid) const
 
 long TarvelNode::SetApplicationObject(QelBaseUnknown* object)
 {
+    Extras* extras = object ? _needExtras() : _extras;
+    if (!extras)
+        return object ? QEL_E_FAIL : QEL_S_OK; // no memory to hold it
     // The new reference is taken first: setting the object held keeps it.
     if (object)
         object->AddRef();
-    QelBaseUnknown* previous = _applicationObject;
-    _applicationObject = object;
+    QelBaseUnknown* previous = extras->ApplicationObject;
+    extras->ApplicationObject = object;
     if (previous)
         previous->Release();
     return QEL_S_OK;
@@ -589,9 +634,9 @@ long TarvelNode::GetApplicationObject(QelBaseUnknown** object) const
 {
     if (!object)
         return QEL_E_FAIL;
-    *object = _applicationObject;
-    if (!_applicationObject)
+    *object = _extras ? _extras->ApplicationObject : nullptr;
+    if (!*object)
         return QEL_E_FAIL;
-    _applicationObject->AddRef();
+    (*object)->AddRef();
     return QEL_S_OK;
 }
