@@ -9,8 +9,8 @@
 
 // Bucket b holds _counts[b] items: none (null entry), one (the entry is the
 // item) or two and more (the entry is a block of _rooms[b] item pointers,
-// the items first to last in slots 1 to _counts[b]). The three arrays share
-// one block of memory.
+// the items first to last in slots 1 to _counts[b], followed by their
+// hashes). The bucket records share one block of memory.
 
 namespace
 {
@@ -39,6 +39,18 @@ inline int _growthLimit(int dimension)
 inline void** _list(void* entry)
 {
     return static_cast<void**>(entry);
+}
+
+// A bucket list of room slots holds the items first, then their hashes, so
+// that a search reads an item only when its hash is the one looked for.
+inline std::size_t _listBytes(long long room)
+{
+    return static_cast<std::size_t>(room) * (sizeof(void*) + sizeof(unsigned int));
+}
+
+inline unsigned int* _hashes(void* entry, int room)
+{
+    return reinterpret_cast<unsigned int*>(static_cast<void**>(entry) + room);
 }
 } // namespace
 
@@ -232,6 +244,7 @@ void QelHashTableMultiple::_squeeze(int bucket)
 {
     LongBucket* longBucket = _longs[bucket];
     void** list = _list(_buckets[bucket]);
+    unsigned int* hashes = _hashes(list, _rooms[bucket]);
     const int n = _counts[bucket];
     int kept = 0;
     for (int i = 0; i < n; ++i)
@@ -240,6 +253,7 @@ void QelHashTableMultiple::_squeeze(int bucket)
             if (kept != i)
             {
                 list[kept] = list[i];
+                hashes[kept] = hashes[i];
                 longBucket->Map[longBucket->Find(list[i])].Slot = kept;
             }
             ++kept;
@@ -265,10 +279,14 @@ void QelHashTableMultiple::_dropLong(int bucket)
     {
         _longs[bucket]->Dead = 0;
         void** list = _list(_buckets[bucket]);
+        unsigned int* hashes = _hashes(list, _rooms[bucket]);
         int kept = 0;
         for (int i = 0; i < _counts[bucket]; ++i)
             if (list[i])
+            {
+                hashes[kept] = hashes[i];
                 list[kept++] = list[i];
+            }
         _counts[bucket] = kept;
     }
     std::free(_longs[bucket]);
@@ -385,7 +403,7 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
         if (n >= 2)
         {
             const int room = n < cFirstRoom ? cFirstRoom : n;
-            void** list = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<std::size_t>(room)));
+            void** list = static_cast<void**>(std::malloc(_listBytes(room)));
             if (!list)
             {
                 // No memory for this bucket: the copy keeps what it has so
@@ -395,9 +413,14 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
             // Holes of a long bucket are left out.
             int kept = 0;
             void** from = _list(other._buckets[b]);
+            const unsigned int* fromHashes = _hashes(from, other._rooms[b]);
+            unsigned int* hashes = _hashes(list, room);
             for (int i = 0; i < n; ++i)
                 if (from[i])
+                {
+                    hashes[kept] = fromHashes[i];
                     list[kept++] = from[i];
+                }
             if (kept == 1)
             {
                 _buckets[b] = list[0];
@@ -450,9 +473,14 @@ QelHashTableMultiple::~QelHashTableMultiple()
 
 int QelHashTableMultiple::Insert(void* item)
 {
-    // A growing table grows when next searched: a burst of inserts (a
-    // report being loaded) stays in the buckets it has, which are warm.
-    return _insert(item);
+    if (!_insert(item))
+        return 0;
+    // A growing table grows when next searched, so that a burst of inserts
+    // (a report being loaded) keeps to the buckets it has, which are warm;
+    // only a burst far past the load of a search grows it on the way.
+    if (_growing && _size / 4 > _growFrom)
+        _grow();
+    return 1;
 }
 
 void QelHashTableMultiple::_growIfDue() const
@@ -465,7 +493,8 @@ int QelHashTableMultiple::_insert(void* item)
 {
     if (!item || _dimension <= 0)
         return 0;
-    const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+    const unsigned int hash = _hash(item);
+    const int b = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[b];
     if (n == 0)
     {
@@ -477,9 +506,12 @@ int QelHashTableMultiple::_insert(void* item)
     }
     if (n == 1)
     {
-        void** list = static_cast<void**>(std::malloc(sizeof(void*) * cFirstRoom));
+        void** list = static_cast<void**>(std::malloc(_listBytes(cFirstRoom)));
         if (!list)
             return 0;
+        unsigned int* hashes = _hashes(list, cFirstRoom);
+        hashes[0] = _hash(_buckets[b]);
+        hashes[1] = hash;
         list[0] = _buckets[b];
         list[1] = item;
         _buckets[b] = list;
@@ -496,19 +528,26 @@ int QelHashTableMultiple::_insert(void* item)
         long long wanted = static_cast<long long>(n) * 2;
         if (wanted > INT_MAX)
             wanted = INT_MAX;
-        void* grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+        if (wanted > INT_MAX / 2)
+            wanted = INT_MAX / 2;
+        if (wanted <= n)
+            return 0;
+        void* grown = std::realloc(list, _listBytes(wanted));
         if (!grown)
         {
             // Retry with exactly what is needed before giving up.
             wanted = static_cast<long long>(n) + 1;
-            grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+            grown = std::realloc(list, _listBytes(wanted));
             if (!grown)
                 return 0;
         }
         list = static_cast<void**>(grown);
+        // The hashes move up behind the larger item part.
+        std::memmove(_hashes(list, static_cast<int>(wanted)), _hashes(list, n), sizeof(unsigned int) * static_cast<std::size_t>(n));
         _buckets[b] = list;
         _rooms[b] = static_cast<int>(wanted);
     }
+    _hashes(list, _rooms[b])[n] = hash;
     if (!_held && _size >= cHoldFrom && _dimension <= cMostHeldBuckets)
     {
         // Without the memory for it, stores are simply not held back.
@@ -567,7 +606,8 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
     }
     if (_dimension <= 0)
         return nullptr;
-    bucket = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+    const unsigned int hash = _hash(item);
+    bucket = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[bucket];
     if (n == 0)
     {
@@ -585,10 +625,12 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
         return nullptr;
     }
     void** list = _list(entry);
+    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
+    // Items of equal keys have equal hashes: the others are not read.
     for (slot = 1; slot <= n; ++slot)
     {
         void* candidate = list[slot - 1];
-        if (candidate && _compare(item, candidate) == 0)
+        if (candidate && hashes[slot - 1] == hash && _compare(item, candidate) == 0)
             return candidate;
     }
     slot = n + 1;
@@ -610,12 +652,14 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
         return nullptr;
     }
     void** list = _list(_buckets[bucket]);
+    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
+    const unsigned int hash = _hash(item);
     if (slot < 0)
         slot = 0;
     for (int s = slot + 1; s <= n; ++s)
     {
         void* candidate = list[s - 1];
-        if (candidate && _compare(item, candidate) == 0)
+        if (candidate && hashes[s - 1] == hash && _compare(item, candidate) == 0)
         {
             slot = s;
             return candidate;
@@ -732,7 +776,11 @@ void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
         return list[slot - 1] ? _removeFromLong(bucket, list[slot - 1]) : nullptr;
     void* removed = list[slot - 1];
     if (slot < n)
+    {
+        unsigned int* hashes = _hashes(list, _rooms[bucket]);
         std::memmove(list + slot - 1, list + slot, sizeof(void*) * static_cast<std::size_t>(n - slot));
+        std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * static_cast<std::size_t>(n - slot));
+    }
     _counts[bucket] = n - 1;
     if (n - 1 == 1)
     {
@@ -828,7 +876,7 @@ void QelHashTableMultiple::_grow()
         if (counts[b] < 2)
             continue;
         const int room = counts[b] < cFirstRoom ? cFirstRoom : counts[b];
-        buckets[b] = std::malloc(sizeof(void*) * static_cast<std::size_t>(room));
+        buckets[b] = std::malloc(_listBytes(room));
         rooms[b] = room;
         failed = !buckets[b];
     }
@@ -860,9 +908,13 @@ void QelHashTableMultiple::_grow()
         {
             if (!items[i])
                 continue;
-            const unsigned int to = (hashes ? hashes[h++] : _hash(items[i])) % modulo;
+            const unsigned int hash = hashes ? hashes[h++] : _hash(items[i]);
+            const unsigned int to = hash % modulo;
             if (rooms[to])
+            {
                 _list(buckets[to])[counts[to]] = items[i];
+                _hashes(buckets[to], rooms[to])[counts[to]] = hash;
+            }
             else
                 buckets[to] = items[i];
             ++counts[to];

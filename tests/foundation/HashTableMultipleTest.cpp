@@ -330,14 +330,15 @@ TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
     for (Item& item : items)
         ASSERT_EQ(table.Insert(&item), 1);
     EXPECT_EQ(table.Size(), 3000);
-    // Inserts leave the positions alone; the next search grows the table.
-    EXPECT_EQ(table.Dimension(), 29);
+    // Inserts grow the table only far past the load of a search; the next
+    // search grows it to that load.
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_LE(table.Size(), 32 * table.Dimension());
     std::vector<int> sevens;
     for (const Item& item : items)
         if (item.key == 7u)
             sevens.push_back(item.id);
     EXPECT_EQ(IdsOfKey(table, 7u), sevens);
-    EXPECT_GT(table.Dimension(), 29);
     EXPECT_LE(table.Size(), 8 * table.Dimension());
     EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
     EXPECT_EQ(IdsOfKey(table, 2 * 31 + 11), std::vector<int>{2});
