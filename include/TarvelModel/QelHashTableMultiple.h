@@ -45,7 +45,7 @@ public:
     // dimension, and about a quarter of its items, and re-files its items
     // there, those of one key in the order they were inserted, so that a
     // search looks at a bounded number of items. An insert grows it only
-    // past 32 items per bucket. Growth moves every position. When the larger
+    // past 128 items per bucket. Growth moves every position. When the larger
     // bucket block cannot be allocated the table keeps its dimension
     // (slower, never wrong) and tries again only after its items have
     // doubled. A fixed table keeps the dimension it was made with.

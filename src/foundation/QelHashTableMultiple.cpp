@@ -61,6 +61,7 @@ struct QelHashTableMultiple::HeldStores
         void* Item;
         int Bucket;
         int Slot;
+        unsigned int Hash;
     };
     int Count;
     Store Stores[cHeldStores];
@@ -98,7 +99,9 @@ void QelHashTableMultiple::_flushStores() const
         for (int i = 0; i < count; ++i)
         {
             const HeldStores::Store& store = held.Stores[i];
-            _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+            void* list = _buckets[store.Bucket];
+            _list(list)[store.Slot] = store.Item;
+            _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
         }
         held.Count = 0;
         return;
@@ -116,7 +119,9 @@ void QelHashTableMultiple::_flushStores() const
     for (int k = 0; k < count; ++k)
     {
         const HeldStores::Store& store = held.Stores[held.Order[k]];
-        _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+        void* list = _buckets[store.Bucket];
+        _list(list)[store.Slot] = store.Item;
+        _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
     }
     held.Count = 0;
 }
@@ -478,7 +483,7 @@ int QelHashTableMultiple::Insert(void* item)
     // A growing table grows when next searched, so that a burst of inserts
     // (a report being loaded) keeps to the buckets it has, which are warm;
     // only a burst far past the load of a search grows it on the way.
-    if (_growing && _size / 4 > _growFrom)
+    if (_growing && _size / 16 > _growFrom)
         _grow();
     return 1;
 }
@@ -547,7 +552,6 @@ int QelHashTableMultiple::_insert(void* item)
         _buckets[b] = list;
         _rooms[b] = static_cast<int>(wanted);
     }
-    _hashes(list, _rooms[b])[n] = hash;
     if (!_held && _size >= cHoldFrom && _dimension <= cMostHeldBuckets)
     {
         // Without the memory for it, stores are simply not held back.
@@ -563,9 +567,13 @@ int QelHashTableMultiple::_insert(void* item)
         store.Item = item;
         store.Bucket = b;
         store.Slot = n;
+        store.Hash = hash;
     }
     else
+    {
         list[n] = item;
+        _hashes(list, _rooms[b])[n] = hash;
+    }
     _counts[b] = n + 1;
     ++_size;
     if (LongBucket* longBucket = _longOf(b))
@@ -850,9 +858,9 @@ void QelHashTableMultiple::_grow()
     const decltype(_counts) counts(block);
     const decltype(_rooms) rooms(block);
     const unsigned int modulo = static_cast<unsigned int>(dimension);
-    // The hashes are computed once, in item order, and kept for the filing
-    // below (a hash reads the item, often far away in memory); without
-    // room for them they are computed again.
+    // The hashes are gathered once, in item order, and kept for the filing
+    // below (a hash of a lone item reads the item, often far away in
+    // memory); without room for them they are gathered again.
     unsigned int* hashes = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * static_cast<std::size_t>(_size)));
     // First the count of each new bucket, then every bucket list at once:
     // when one cannot be allocated the table stays as it was.
@@ -861,10 +869,12 @@ void QelHashTableMultiple::_grow()
     {
         const int n = _counts[b];
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        // Bucket lists know their hashes; a lone item is asked.
+        const unsigned int* known = n >= 2 ? _hashes(_buckets[b], _rooms[b]) : nullptr;
         for (int i = 0; i < n; ++i)
             if (items[i])
             {
-                const unsigned int hash = _hash(items[i]);
+                const unsigned int hash = known ? known[i] : _hash(items[i]);
                 if (hashes)
                     hashes[h++] = hash;
                 ++counts[hash % modulo];
@@ -908,7 +918,8 @@ void QelHashTableMultiple::_grow()
         {
             if (!items[i])
                 continue;
-            const unsigned int hash = hashes ? hashes[h++] : _hash(items[i]);
+            const unsigned int hash =
+                hashes ? hashes[h++] : (n >= 2 ? _hashes(_buckets[b], _rooms[b])[i] : _hash(items[i]));
             const unsigned int to = hash % modulo;
             if (rooms[to])
             {
