@@ -318,18 +318,20 @@ std::vector<int> IdsOfKey(const QelHashTableMultiple& table, unsigned int key)
 
 TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
 {
-    // Keys 0..9 each ten times, filed one key after the other and then mixed,
-    // with one key (7) filed throughout, so that growth happens while equal
+    // Distinct keys, with one key (7) filed throughout, so that growth
+    // (on the way of the inserts, then at the search) happens while equal
     // keys sit in one bucket among others.
+    const int cItems = 6000;
     std::vector<Item> items;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < cItems; ++i)
         items.push_back({i % 3 == 0 ? 7u : static_cast<unsigned int>(i * 31 + 11), i});
     QelHashTableMultiple table(HashKey, CompareKey, 29);
     table.SetGrowing(1);
     EXPECT_EQ(table.IsGrowing(), 1);
     for (Item& item : items)
         ASSERT_EQ(table.Insert(&item), 1);
-    EXPECT_EQ(table.Size(), 3000);
+    EXPECT_EQ(table.Size(), cItems);
+    EXPECT_GT(table.Dimension(), 29);
     // Inserts grow the table only far past the load of a search; the next
     // search grows it to that load.
     EXPECT_LE(table.Size(), 128 * table.Dimension());
@@ -341,15 +343,15 @@ TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
     EXPECT_LE(table.Size(), 8 * table.Dimension());
     EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
     EXPECT_EQ(IdsOfKey(table, 2 * 31 + 11), std::vector<int>{2});
-    EXPECT_EQ(WalkAll(table).size(), 3000u);
+    EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems));
     EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused());
     // Removals and further inserts after growth.
     EXPECT_EQ(table.Remove(&items[0]), &items[0]);
-    EXPECT_EQ(table.Remove(&items[2997]), &items[2997]);
+    EXPECT_EQ(table.Remove(&items[cItems - 3]), &items[cItems - 3]);
     sevens.erase(sevens.begin());
     sevens.pop_back();
     EXPECT_EQ(IdsOfKey(table, 7u), sevens);
-    EXPECT_EQ(table.Size(), 2998);
+    EXPECT_EQ(table.Size(), cItems - 2);
 }
 
 TEST(QelHashTableMultiple, FixedTableKeepsItsDimension)
