@@ -1,5 +1,6 @@
-// The life of one report through the facade at growing sizes: build, search
-// by OID, save XML, save JSON, close, load the XML report back, delete the
+// The life of one report through the facade at growing sizes: build, the
+// first search by OID (the OID index grows to what it holds), searches by
+// OID, save XML, save JSON, close, load the XML report back, delete the
 // loaded model. Each object has a class of two class attributes, an OID, one
 // attribute, and every tenth a notification.
 //
@@ -35,7 +36,8 @@ namespace
 using Service = TarvelReportService;
 using Clock = std::chrono::steady_clock;
 
-const char* const cPhases[] = {"build", "search by OID", "save XML", "save JSON", "close", "raw expat parse", "load",
+const char* const cPhases[] = {"build",     "first search (growth)", "search by OID", "save XML",
+                               "save JSON", "close",                 "raw expat parse", "load",
                                "delete loaded"};
 constexpr int cPhaseCount = sizeof cPhases / sizeof cPhases[0];
 constexpr int cMask = 2 | 4 | 8 | 16;
@@ -138,15 +140,17 @@ void BM_ReportLife(benchmark::State& state)
         phaseDone(0);
         figures.BuildHeapPerObject = (HeapInUse() - heapBefore) / objects;
 
-        // Search: the same number of searches at every size.
+        // The first search grows the OID index to the objects it holds (a
+        // cost per object), then the same number of searches at every size.
         QelListPtrTarvelNode found;
-        int missing = 0;
+        int missing = Service::SearchByOid(TarvelBasicNode::ObjectCode, OidOf(objects - 1), found) != 0;
+        phaseDone(1);
         const int step = objects / cSearches > 0 ? objects / cSearches : 1;
         int searches = 0;
         for (int i = 0; i < objects && searches < cSearches; i += step, ++searches)
             if (Service::SearchByOid(TarvelBasicNode::ObjectCode, OidOf(i), found) != 0)
                 ++missing;
-        figures.NsPerObject[1] =
+        figures.NsPerObject[2] =
             std::chrono::duration<double, std::nano>(Clock::now() - start).count() / searches;
         start = Clock::now();
         if (missing)
@@ -156,14 +160,14 @@ void BM_ReportLife(benchmark::State& state)
         }
 
         Service::SaveReport(xml.c_str(), "", cMask, 1);
-        phaseDone(2);
-        Service::SaveReport(json.c_str(), "", cMask, 2);
         phaseDone(3);
-        Service::CloseTarvelModel();
+        Service::SaveReport(json.c_str(), "", cMask, 2);
         phaseDone(4);
+        Service::CloseTarvelModel();
+        phaseDone(5);
 
         RawExpatParse(xml);
-        phaseDone(5);
+        phaseDone(6);
         const double heapBeforeLoad = HeapInUse();
         start = Clock::now();
         TarvelNode* loaded = new TarvelNode(TarvelBasicNode::SetCode);
@@ -172,10 +176,10 @@ void BM_ReportLife(benchmark::State& state)
             state.SkipWithError("the report did not load");
             return;
         }
-        phaseDone(6);
+        phaseDone(7);
         figures.LoadHeapPerObject = (HeapInUse() - heapBeforeLoad) / objects;
         loaded->Delete();
-        phaseDone(7);
+        phaseDone(8);
     }
     std::remove(xml.c_str());
     std::remove(json.c_str());
@@ -316,7 +320,7 @@ void PrintTable()
     }
     std::printf("%-35s", "load / raw expat parse");
     for (const auto& size : _figures)
-        std::printf(" | %10.2f", size.second.NsPerObject[6] / size.second.NsPerObject[5]);
+        std::printf(" | %10.2f", size.second.NsPerObject[7] / size.second.NsPerObject[6]);
     std::printf("\n%-35s", "heap per object after build (B)");
     for (const auto& size : _figures)
         std::printf(" | %10.0f", size.second.BuildHeapPerObject);
