@@ -141,6 +141,11 @@ public:
 
 protected:
     static unsigned int ComputeHashOid(const void* node);
+    // Data a subclass keeps for a while beside the node (owned by the
+    // subclass, which gives it up before it goes): null when none. Setting
+    // it answers false without memory for it (nothing changes).
+    void* _getSideData() const;
+    bool _setSideData(void* data);
     static int CompareOid(const void* a, const void* b);
 
 private:

@@ -52,13 +52,13 @@ int HasTextReader(int kind)
 }  // namespace
 
 TarvelBasicMetric::TarvelBasicMetric(TarvelBasicNode* father, int type)
-    : TarvelNode(type, father), _values(nullptr), _count(0), _capacity(0), _nodeSlots(nullptr)
+    : TarvelNode(type, father), _values(nullptr), _count(0), _capacity(0)
 {
     _setValueType(kString);
 }
 
 TarvelBasicMetric::TarvelBasicMetric(const TarvelBasicMetric& source)
-    : TarvelNode(source), _values(nullptr), _count(0), _capacity(0), _nodeSlots(nullptr)
+    : TarvelNode(source), _values(nullptr), _count(0), _capacity(0)
 {
 }
 
@@ -734,6 +734,11 @@ struct TarvelBasicMetric::NodeSlots
     }
 };
 
+TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
+{
+    return static_cast<NodeSlots*>(_getSideData());
+}
+
 bool TarvelBasicMetric::_makeNodeSlots()
 {
     NodeSlots* slots = static_cast<NodeSlots*>(std::calloc(1, sizeof(NodeSlots)));
@@ -768,17 +773,21 @@ bool TarvelBasicMetric::_makeNodeSlots()
         slots->Next[i] = entry.First;
         entry.First = i;
     }
-    _nodeSlots = slots;
+    if (!_setSideData(slots))
+    {
+        NodeSlots::Free(slots);
+        return false;
+    }
     return true;
 }
 
 void TarvelBasicMetric::_settle() const
 {
-    NodeSlots* slots = _nodeSlots;
+    NodeSlots* slots = _nodeSlots();
     if (!slots)
         return;
     TarvelBasicMetric* self = const_cast<TarvelBasicMetric*>(this);
-    self->_nodeSlots = nullptr;
+    self->_setSideData(nullptr);
     int kept = 0;
     for (int i = 0; i < _count; ++i)
     {
@@ -800,9 +809,9 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
     // are left alone here.
     if (!_values)
         return 0;
-    if (!_nodeSlots && _count > cNodeSlotsFrom)
+    if (!_nodeSlots() && _count > cNodeSlotsFrom)
         _makeNodeSlots(); // without memory, the scan below
-    if (NodeSlots* slots = _nodeSlots)
+    if (NodeSlots* slots = _nodeSlots())
     {
         NodeSlots::Entry& entry = slots->Find(node);
         if (!entry.Node)

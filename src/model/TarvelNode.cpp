@@ -87,7 +87,22 @@ struct TarvelNode::Extras
     TarvelUsageList* Usage = nullptr;
     QelBaseUnknown* ApplicationObject = nullptr;
     QelHashTableMultiple* OidIndex = nullptr;
+    void* SideData = nullptr;
 };
+
+void* TarvelNode::_getSideData() const
+{
+    return _extras ? _extras->SideData : nullptr;
+}
+
+bool TarvelNode::_setSideData(void* data)
+{
+    Extras* extras = data ? _needExtras() : _extras;
+    if (!extras)
+        return !data;
+    extras->SideData = data;
+    return true;
+}
 
 TarvelUsageList* TarvelNode::_usageList() const
 {
