@@ -49,6 +49,21 @@ public:
     void RemoveAll();
     ///@}
 
+    ///@{
+    /// Growth is the caller's choice, off by default: a growing table that
+    /// holds more than eight items per bucket when it is searched (located
+    /// in, or removed from) first takes a prime at least four times its
+    /// dimension, and about a quarter of its items, and re-files its items
+    /// there, those of one key in the order they were inserted, so that a
+    /// search looks at a bounded number of items. An insert grows it only
+    /// past 128 items per bucket. Growth moves every position. When the larger
+    /// bucket block cannot be allocated the table keeps its dimension
+    /// (slower, never wrong) and tries again only after its items have
+    /// doubled. A fixed table keeps the dimension it was made with.
+    void SetGrowing(int growing);
+    int IsGrowing() const;
+    ///@}
+
     /// The number of items held.
     int Size() const;
     /// The number of buckets.
@@ -74,16 +89,42 @@ private:
     void _flushStores() const;
     ///@}
 
+    // Long buckets of a growing table (see the source).
+    struct LongBucket;
+    LongBucket* _longOf(int bucket) const;
+    bool _makeLong(int bucket);
+    void* _removeFromLong(int bucket, void* item);
+    void _squeeze(int bucket);
+    void _dropLong(int bucket);
+    void _freeLongs();
+    /// Insert without growth.
+    int _insert(void* item);
+    /// Re-files every item into a block of the next dimension, if it can.
+    void _grow();
+    /// Grows a growing table that holds too many items per bucket.
+    void _growIfDue() const;
+
     HashFunction _hash;
     CompareFunction _compare;
     ///@{
-    /// Per bucket: the entry (the item itself for one item, the block of
-    /// item pointers for two or more), the number of items and the room of
-    /// the block. Counts and rooms sit apart from the blocks, so that adding
-    /// to a bucket touches only the slot written in its block.
-    void** _buckets;
-    int* _counts;
-    int* _rooms;
+    /// Per bucket, side by side in one record of the bucket block (one
+    /// cache line serves a bucket): the entry (the item itself for one item,
+    /// the block of item pointers for two or more), the number of items and
+    /// the room of the block.
+    template <class T, int Offset>
+    struct BucketField
+    {
+        BucketField(void* block = nullptr) : Block(static_cast<unsigned char*>(block)) {}
+        T& operator[](long bucket) const
+        {
+            return *reinterpret_cast<T*>(Block + bucket * static_cast<long>(sizeof(void*) + 2 * sizeof(int)) +
+                                         Offset);
+        }
+        unsigned char* Block;
+    };
+    BucketField<void*, 0> _buckets;
+    BucketField<int, sizeof(void*)> _counts;
+    BucketField<int, sizeof(void*) + sizeof(int)> _rooms;
     ///@}
     // A large table adds to its blocks in batches: the room for an item is
     // had at once (so Insert still answers whether it is stored), the store
@@ -91,9 +132,16 @@ private:
     // so that each block is written in one go. Null until the table grows.
     struct HeldStores;
     mutable HeldStores* _held;
+    ///@{
+    /// Per bucket, the map of a long bucket or null; null until one is made.
+    LongBucket** _longs;
     int _dimension;
     int _size;
     int _unused;
+    int _growing;
+    ///@}
+    /// A growing table tries to grow once it holds more items than this.
+    int _growFrom;
 };
 
 #endif

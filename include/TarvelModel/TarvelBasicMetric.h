@@ -254,6 +254,14 @@ private:
     TarvelValue* _values;
     int _count;
     int _capacity;
+    // Positions of node values by node, while deletions are being told
+    // (see the source), kept as the node's side data; null otherwise.
+    struct NodeSlots;
+    NodeSlots* _nodeSlots() const;
+    bool _makeNodeSlots();
+    /// Squeezes out the positions emptied by deletions; every member that
+    /// reads or changes the values calls it first.
+    void _settle() const;
 };
 
 #endif

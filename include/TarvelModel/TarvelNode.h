@@ -7,6 +7,7 @@
 class QelBaseUnknown;
 class QelHashTableMultiple;
 class QelListPtrTarvelNode;
+class TarvelUsageList;
 
 /// A named node: the base of every domain node and, as a plain TarvelNode, the
 /// model root and the placeholder of a node not read yet.
@@ -142,21 +143,50 @@ public:
 
 protected:
     static unsigned int ComputeHashOid(const void* node);
+    ///@{
+    /// Data a subclass keeps for a while beside the node (owned by the
+    /// subclass, which gives it up before it goes): null when none. Setting
+    /// it answers false without memory for it (nothing changes).
+    void* _getSideData() const;
+    bool _setSideData(void* data);
     static int CompareOid(const void* a, const void* b);
+    ///@}
 
 private:
     friend class TarvelBasicNode;
     friend class TarvelTransaction;
+    friend class TarvelOidIndexMove;
+    friend class TarvelBaseObject;
 
     /// Places a node built without a transaction under a new one.
     void _joinNewTransaction();
 
-    QelListPtrTarvelNode* _usage;
+    // What few nodes have (users, an application object, an OID index of
+    // their own), held apart so that the others do not pay for it; null
+    // until one of them is set.
+    struct Extras;
+    Extras* _extras;
     QelUnicodeString _name;
     int _type;
     int _instanceId;
-    QelBaseUnknown* _applicationObject;
-    QelHashTableMultiple* _oidIndex;
+    ///@{
+    /// The index serving this node's subtree (its own, else the nearest
+    /// named ancestor's, or null) as found at _servingGeneration; any change
+    /// of which index serves which nodes starts a new generation.
+    mutable QelHashTableMultiple* _serving;
+    mutable unsigned int _servingGeneration;
+    ///@}
+    /// 1 for a TarvelBaseObject, whose OID an OID index then reads in place.
+    unsigned char _holdsOid;
+
+    TarvelUsageList* _usageList() const;
+    QelHashTableMultiple* _ownIndex() const;
+    /// The extras, made when missing; null without memory.
+    Extras* _needExtras();
+
+    /// The index serving node's subtree, from the nodes' notes where they
+    /// are of this generation, noting it on the way up.
+    static QelHashTableMultiple* _servingFrom(const TarvelNode* node);
 };
 
 #endif

@@ -28,6 +28,7 @@ bool IsOneLine(int mode)
 
 void TarvelBasicMetric::_print(const char* prefix, const char* /*label*/, int mode) const
 {
+    _settle();
     TarvelNode::_print(prefix, nullptr, mode);
     const QelUnicodeString typeName = GetValueTypeName(_getValueType());
     if (IsDetailed(mode))

@@ -4,12 +4,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 // Bucket b holds _counts[b] items: none (null entry), one (the entry is the
 // item) or two and more (the entry is a block of _rooms[b] item pointers,
-// the items first to last in slots 1 to _counts[b]). The three arrays share
-// one block of memory.
+// the items first to last in slots 1 to _counts[b], followed by their
+// hashes). The bucket records share one block of memory.
 
 namespace
 {
@@ -23,11 +24,33 @@ constexpr int cHoldFrom = 8192;
 constexpr int cSortFrom = 1024;
 // Tables of more buckets never hold stores back (the scratch of a flush
 // grows with the buckets).
-constexpr int cMostHeldBuckets = 65536;
+constexpr int cMostHeldBuckets = 262144;
+// A growing table grows once it holds more items per bucket than this on
+// average: a search then looks at a few entries, and the bucket lists stay
+// about as dense as a pointer list.
+constexpr int cGrowthLoad = 8;
+
+inline int _growthLimit(int dimension)
+{
+    const long long limit = static_cast<long long>(dimension) * cGrowthLoad;
+    return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
+}
 
 inline void** _list(void* entry)
 {
     return static_cast<void**>(entry);
+}
+
+// A bucket list of room slots holds the items first, then their hashes, so
+// that a search reads an item only when its hash is the one looked for.
+inline std::size_t _listBytes(long long room)
+{
+    return static_cast<std::size_t>(room) * (sizeof(void*) + sizeof(unsigned int));
+}
+
+inline unsigned int* _hashes(void* entry, int room)
+{
+    return reinterpret_cast<unsigned int*>(static_cast<void**>(entry) + room);
 }
 } // namespace
 
@@ -38,6 +61,7 @@ struct QelHashTableMultiple::HeldStores
         void* Item;
         int Bucket;
         int Slot;
+        unsigned int Hash;
     };
     int Count;
     Store Stores[cHeldStores];
@@ -75,7 +99,9 @@ void QelHashTableMultiple::_flushStores() const
         for (int i = 0; i < count; ++i)
         {
             const HeldStores::Store& store = held.Stores[i];
-            _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+            void* list = _buckets[store.Bucket];
+            _list(list)[store.Slot] = store.Item;
+            _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
         }
         held.Count = 0;
         return;
@@ -93,9 +119,227 @@ void QelHashTableMultiple::_flushStores() const
     for (int k = 0; k < count; ++k)
     {
         const HeldStores::Store& store = held.Stores[held.Order[k]];
-        _list(_buckets[store.Bucket])[store.Slot] = store.Item;
+        void* list = _buckets[store.Bucket];
+        _list(list)[store.Slot] = store.Item;
+        _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
     }
     held.Count = 0;
+}
+
+// ---- Long buckets ------------------------------------------------------------
+//
+// In a growing table a bucket holds many items only when they share a key
+// (many nodes of one OID). Removing one of them by a search and a shift
+// would cost the whole bucket, so such a bucket, once it is asked for a
+// removal, gets a map from item to slot: a removal then leaves a hole, found
+// in O(1), and the holes are squeezed out once they outnumber the items.
+// Walks and searches step over holes. Fixed tables never have holes.
+
+namespace
+{
+// Buckets of more items become long buckets at their first removal, and go
+// back to plain lists below half as many.
+constexpr int cLongFrom = 64;
+
+inline std::size_t _mapHash(const void* item, int room)
+{
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(item);
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
+}
+} // namespace
+
+struct QelHashTableMultiple::LongBucket
+{
+    struct Entry
+    {
+        void* Item;
+        int Slot; // 0-based
+    };
+    int Dead;
+    int Used;
+    int Room; // a power of two
+    Entry Map[1];
+
+    static LongBucket* Make(int items)
+    {
+        int room = 2 * cLongFrom;
+        while (room < 2 * items + 2 && room <= INT_MAX / 4)
+            room *= 2;
+        LongBucket* bucket = static_cast<LongBucket*>(
+            std::calloc(1, sizeof(LongBucket) + sizeof(Entry) * (static_cast<std::size_t>(room) - 1)));
+        if (bucket)
+            bucket->Room = room;
+        return bucket;
+    }
+    int Find(const void* item) const
+    {
+        const std::size_t mask = static_cast<std::size_t>(Room - 1);
+        std::size_t i = _mapHash(item, Room);
+        while (Map[i].Item && Map[i].Item != item)
+            i = (i + 1) & mask;
+        return static_cast<int>(i);
+    }
+    // false for an item already mapped (the same pointer twice).
+    bool Add(void* item, int slot)
+    {
+        const int i = Find(item);
+        if (Map[i].Item)
+            return false;
+        Map[i].Item = item;
+        Map[i].Slot = slot;
+        ++Used;
+        return true;
+    }
+    void Erase(int i)
+    {
+        // Linear probing: the entries behind the freed one move up to stay
+        // reachable.
+        const int mask = Room - 1;
+        Map[i].Item = nullptr;
+        --Used;
+        int j = i;
+        for (;;)
+        {
+            j = (j + 1) & mask;
+            if (!Map[j].Item)
+                return;
+            const int k = static_cast<int>(_mapHash(Map[j].Item, Room));
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays)
+                continue;
+            Map[i] = Map[j];
+            Map[j].Item = nullptr;
+            i = j;
+        }
+    }
+};
+
+QelHashTableMultiple::LongBucket* QelHashTableMultiple::_longOf(int bucket) const
+{
+    return _longs ? _longs[bucket] : nullptr;
+}
+
+bool QelHashTableMultiple::_makeLong(int bucket)
+{
+    _flush();
+    if (!_longs)
+    {
+        _longs = static_cast<LongBucket**>(std::calloc(static_cast<std::size_t>(_dimension), sizeof(LongBucket*)));
+        if (!_longs)
+            return false;
+    }
+    const int n = _counts[bucket];
+    LongBucket* made = LongBucket::Make(n);
+    if (!made)
+        return false;
+    void** list = _list(_buckets[bucket]);
+    for (int i = 0; i < n; ++i)
+        if (!made->Add(list[i], i))
+        {
+            std::free(made);
+            return false;
+        }
+    _longs[bucket] = made;
+    return true;
+}
+
+void QelHashTableMultiple::_squeeze(int bucket)
+{
+    LongBucket* longBucket = _longs[bucket];
+    void** list = _list(_buckets[bucket]);
+    unsigned int* hashes = _hashes(list, _rooms[bucket]);
+    const int n = _counts[bucket];
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (list[i])
+        {
+            if (kept != i)
+            {
+                list[kept] = list[i];
+                hashes[kept] = hashes[i];
+                longBucket->Map[longBucket->Find(list[i])].Slot = kept;
+            }
+            ++kept;
+        }
+    _counts[bucket] = kept;
+    longBucket->Dead = 0;
+    if (kept < cLongFrom / 2)
+    {
+        std::free(longBucket);
+        _longs[bucket] = nullptr;
+        if (kept == 1)
+        {
+            _buckets[bucket] = list[0];
+            _rooms[bucket] = 0;
+            std::free(list);
+        }
+    }
+}
+
+void QelHashTableMultiple::_dropLong(int bucket)
+{
+    if (_longs[bucket]->Dead)
+    {
+        _longs[bucket]->Dead = 0;
+        void** list = _list(_buckets[bucket]);
+        unsigned int* hashes = _hashes(list, _rooms[bucket]);
+        int kept = 0;
+        for (int i = 0; i < _counts[bucket]; ++i)
+            if (list[i])
+            {
+                hashes[kept] = hashes[i];
+                list[kept++] = list[i];
+            }
+        _counts[bucket] = kept;
+    }
+    std::free(_longs[bucket]);
+    _longs[bucket] = nullptr;
+}
+
+void QelHashTableMultiple::_freeLongs()
+{
+    if (!_longs)
+        return;
+    for (int b = 0; b < _dimension; ++b)
+        std::free(_longs[b]);
+    std::free(_longs);
+    _longs = nullptr;
+}
+
+void* QelHashTableMultiple::_removeFromLong(int bucket, void* item)
+{
+    LongBucket* longBucket = _longs[bucket];
+    const int i = longBucket->Find(item);
+    if (!longBucket->Map[i].Item)
+        return nullptr;
+    const int slot = longBucket->Map[i].Slot;
+    longBucket->Erase(i);
+    void** list = _list(_buckets[bucket]);
+    list[slot] = nullptr;
+    --_size;
+    ++longBucket->Dead;
+    // Holes at the end are simply given back.
+    while (_counts[bucket] > 0 && !list[_counts[bucket] - 1])
+    {
+        --_counts[bucket];
+        --longBucket->Dead;
+    }
+    const int live = _counts[bucket] - longBucket->Dead;
+    if (live == 0)
+    {
+        std::free(list);
+        std::free(longBucket);
+        _longs[bucket] = nullptr;
+        _buckets[bucket] = nullptr;
+        _counts[bucket] = 0;
+        _rooms[bucket] = 0;
+        ++_unused;
+    }
+    else if (longBucket->Dead > live || _counts[bucket] < 2)
+        _squeeze(bucket); // a single item is kept in the entry itself
+    return item;
 }
 
 std::size_t QelHashTableMultiple::_blockBytes(int dimension)
@@ -106,9 +350,9 @@ std::size_t QelHashTableMultiple::_blockBytes(int dimension)
 void QelHashTableMultiple::_place(void* block, int dimension)
 {
     std::memset(block, 0, _blockBytes(dimension));
-    _buckets = static_cast<void**>(block);
-    _counts = reinterpret_cast<int*>(_buckets + dimension);
-    _rooms = _counts + dimension;
+    _buckets = block;
+    _counts = block;
+    _rooms = block;
     _dimension = dimension;
     _unused = dimension;
 }
@@ -137,7 +381,7 @@ void QelHashTableMultiple::_allocate(int dimension)
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _dimension(0), _size(0), _unused(0)
+      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0)
 {
     if (size <= 5)
         size = 29;
@@ -146,7 +390,8 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
-      _rooms(nullptr), _held(nullptr), _dimension(0), _size(0), _unused(0)
+      _rooms(nullptr), _held(nullptr), _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
+      _growFrom(other._growFrom)
 {
     if (other._dimension <= 0)
         return;
@@ -163,19 +408,40 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
         if (n >= 2)
         {
             const int room = n < cFirstRoom ? cFirstRoom : n;
-            void** list = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<std::size_t>(room)));
+            void** list = static_cast<void**>(std::malloc(_listBytes(room)));
             if (!list)
             {
                 // No memory for this bucket: the copy keeps what it has so
                 // far and stays consistent.
                 continue;
             }
-            std::memcpy(list, other._buckets[b], sizeof(void*) * static_cast<std::size_t>(n));
-            _buckets[b] = list;
-            _rooms[b] = room;
+            // Holes of a long bucket are left out.
+            int kept = 0;
+            void** from = _list(other._buckets[b]);
+            const unsigned int* fromHashes = _hashes(from, other._rooms[b]);
+            unsigned int* hashes = _hashes(list, room);
+            for (int i = 0; i < n; ++i)
+                if (from[i])
+                {
+                    hashes[kept] = fromHashes[i];
+                    list[kept++] = from[i];
+                }
+            if (kept == 1)
+            {
+                _buckets[b] = list[0];
+                std::free(list);
+            }
+            else
+            {
+                _buckets[b] = list;
+                _rooms[b] = room;
+            }
+            _counts[b] = kept;
+            _size += kept;
+            --_unused;
+            continue;
         }
-        else
-            _buckets[b] = other._buckets[b];
+        _buckets[b] = other._buckets[b];
         _counts[b] = n;
         _size += n;
         --_unused;
@@ -207,14 +473,33 @@ QelHashTableMultiple::~QelHashTableMultiple()
 {
     RemoveAll();
     std::free(_held);
-    QelMemFree(_buckets);
+    QelMemFree(_buckets.Block);
 }
 
 int QelHashTableMultiple::Insert(void* item)
 {
+    if (!_insert(item))
+        return 0;
+    // A growing table grows when next searched, so that a burst of inserts
+    // (a report being loaded) keeps to the buckets it has, which are warm;
+    // only a burst far past the load of a search grows it on the way.
+    if (_growing && _size / 16 > _growFrom)
+        _grow();
+    return 1;
+}
+
+void QelHashTableMultiple::_growIfDue() const
+{
+    if (_growing && _size > _growFrom)
+        const_cast<QelHashTableMultiple*>(this)->_grow();
+}
+
+int QelHashTableMultiple::_insert(void* item)
+{
     if (!item || _dimension <= 0)
         return 0;
-    const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+    const unsigned int hash = _hash(item);
+    const int b = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[b];
     if (n == 0)
     {
@@ -226,9 +511,12 @@ int QelHashTableMultiple::Insert(void* item)
     }
     if (n == 1)
     {
-        void** list = static_cast<void**>(std::malloc(sizeof(void*) * cFirstRoom));
+        void** list = static_cast<void**>(std::malloc(_listBytes(cFirstRoom)));
         if (!list)
             return 0;
+        unsigned int* hashes = _hashes(list, cFirstRoom);
+        hashes[0] = _hash(_buckets[b]);
+        hashes[1] = hash;
         list[0] = _buckets[b];
         list[1] = item;
         _buckets[b] = list;
@@ -245,16 +533,22 @@ int QelHashTableMultiple::Insert(void* item)
         long long wanted = static_cast<long long>(n) * 2;
         if (wanted > INT_MAX)
             wanted = INT_MAX;
-        void* grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+        if (wanted > INT_MAX / 2)
+            wanted = INT_MAX / 2;
+        if (wanted <= n)
+            return 0;
+        void* grown = std::realloc(list, _listBytes(wanted));
         if (!grown)
         {
             // Retry with exactly what is needed before giving up.
             wanted = static_cast<long long>(n) + 1;
-            grown = std::realloc(list, sizeof(void*) * static_cast<std::size_t>(wanted));
+            grown = std::realloc(list, _listBytes(wanted));
             if (!grown)
                 return 0;
         }
         list = static_cast<void**>(grown);
+        // The hashes move up behind the larger item part.
+        std::memmove(_hashes(list, static_cast<int>(wanted)), _hashes(list, n), sizeof(unsigned int) * static_cast<std::size_t>(n));
         _buckets[b] = list;
         _rooms[b] = static_cast<int>(wanted);
     }
@@ -273,16 +567,44 @@ int QelHashTableMultiple::Insert(void* item)
         store.Item = item;
         store.Bucket = b;
         store.Slot = n;
+        store.Hash = hash;
     }
     else
+    {
         list[n] = item;
+        _hashes(list, _rooms[b])[n] = hash;
+    }
     _counts[b] = n + 1;
     ++_size;
+    if (LongBucket* longBucket = _longOf(b))
+    {
+        // The map grows as a list does; the same pointer twice, or no
+        // memory, makes the bucket a plain list again.
+        if (2 * (longBucket->Used + 1) > longBucket->Room)
+        {
+            LongBucket* larger = LongBucket::Make(longBucket->Used + 1);
+            if (larger)
+            {
+                for (int i = 0; i < longBucket->Room; ++i)
+                    if (longBucket->Map[i].Item)
+                        larger->Add(longBucket->Map[i].Item, longBucket->Map[i].Slot);
+                std::free(longBucket);
+                _longs[b] = longBucket = larger;
+            }
+        }
+        if (2 * (longBucket->Used + 1) > longBucket->Room || !longBucket->Add(item, n))
+        {
+            _flush();
+            _dropLong(b);
+        }
+    }
     return 1;
 }
 
 void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) const
 {
+    if (item)
+        _growIfDue();
     _flush();
     if (!item)
     {
@@ -292,7 +614,8 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
     }
     if (_dimension <= 0)
         return nullptr;
-    bucket = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+    const unsigned int hash = _hash(item);
+    bucket = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[bucket];
     if (n == 0)
     {
@@ -310,10 +633,12 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
         return nullptr;
     }
     void** list = _list(entry);
+    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
+    // Items of equal keys have equal hashes: the others are not read.
     for (slot = 1; slot <= n; ++slot)
     {
         void* candidate = list[slot - 1];
-        if (_compare(item, candidate) == 0)
+        if (candidate && hashes[slot - 1] == hash && _compare(item, candidate) == 0)
             return candidate;
     }
     slot = n + 1;
@@ -335,12 +660,14 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
         return nullptr;
     }
     void** list = _list(_buckets[bucket]);
+    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
+    const unsigned int hash = _hash(item);
     if (slot < 0)
         slot = 0;
     for (int s = slot + 1; s <= n; ++s)
     {
         void* candidate = list[s - 1];
-        if (_compare(item, candidate) == 0)
+        if (candidate && hashes[s - 1] == hash && _compare(item, candidate) == 0)
         {
             slot = s;
             return candidate;
@@ -364,11 +691,10 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
     {
         if (slot < 0)
             slot = 0;
-        if (slot < n)
-        {
-            ++slot;
-            return _list(_buckets[bucket])[slot - 1];
-        }
+        void** list = _list(_buckets[bucket]);
+        while (slot < n)
+            if (void* item = list[slot++])
+                return item;
     }
     else if (n == 1 && slot == 0)
     {
@@ -383,7 +709,13 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
         return nullptr;
     slot = 1;
     if (_counts[bucket] >= 2)
-        return _list(_buckets[bucket])[0];
+    {
+        // A long bucket's holes are never at its end.
+        void** list = _list(_buckets[bucket]);
+        while (!list[slot - 1])
+            ++slot;
+        return list[slot - 1];
+    }
     return _buckets[bucket];
 }
 
@@ -408,6 +740,14 @@ void* QelHashTableMultiple::Remove(void* item)
 {
     if (!item)
         return nullptr;
+    if (_growing && _dimension > 0)
+    {
+        _growIfDue();
+        _flush();
+        const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
+        if (_longOf(b) || (_counts[b] > cLongFrom && _makeLong(b)))
+            return _removeFromLong(b, item);
+    }
     int bucket = 0, slot = 0;
     void* found = LocatePosition(item, bucket, slot);
     while (found && found != item)
@@ -440,9 +780,15 @@ void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
     if (slot < 1 || slot > n)
         return nullptr;
     void** list = _list(_buckets[bucket]);
+    if (_longOf(bucket))
+        return list[slot - 1] ? _removeFromLong(bucket, list[slot - 1]) : nullptr;
     void* removed = list[slot - 1];
     if (slot < n)
+    {
+        unsigned int* hashes = _hashes(list, _rooms[bucket]);
         std::memmove(list + slot - 1, list + slot, sizeof(void*) * static_cast<std::size_t>(n - slot));
+        std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * static_cast<std::size_t>(n - slot));
+    }
     _counts[bucket] = n - 1;
     if (n - 1 == 1)
     {
@@ -459,6 +805,7 @@ void QelHashTableMultiple::RemoveAll()
     // The held stores name slots of the blocks freed here.
     if (_held)
         _held->Count = 0;
+    _freeLongs();
     for (int b = _dimension - 1; b >= 0; --b)
     {
         if (_counts[b] >= 2)
@@ -469,6 +816,136 @@ void QelHashTableMultiple::RemoveAll()
     }
     _size = 0;
     _unused = _dimension;
+}
+
+void QelHashTableMultiple::SetGrowing(int growing)
+{
+    _growing = growing ? 1 : 0;
+    _growFrom = _growthLimit(_dimension);
+    for (int before = 0; _growing && _size > _growFrom && _dimension != before;)
+    {
+        before = _dimension;
+        _grow();
+    }
+}
+
+int QelHashTableMultiple::IsGrowing() const
+{
+    return _growing;
+}
+
+void QelHashTableMultiple::_grow()
+{
+    if (_dimension <= 0 || _dimension > INT_MAX / 4 - 1)
+    {
+        _growFrom = INT_MAX;
+        return;
+    }
+    // At least four times larger, and four items per bucket: each item is
+    // filed again a third of a time on average over the table's life.
+    const int wanted = _size / 4 > 4 * _dimension + 1 ? _size / 4 : 4 * _dimension + 1;
+    const int dimension = QelHashCodeCollec::UpToNiceModulo(wanted);
+    void* block = QelMemAlloc(_blockBytes(dimension));
+    if (!block)
+    {
+        // Kept as it is; the next try waits until the items have doubled.
+        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
+        return;
+    }
+    _flush();
+    std::memset(block, 0, _blockBytes(dimension));
+    const BucketField<void*, 0> buckets(block);
+    const decltype(_counts) counts(block);
+    const decltype(_rooms) rooms(block);
+    const unsigned int modulo = static_cast<unsigned int>(dimension);
+    // The hashes are gathered once, in item order, and kept for the filing
+    // below (a hash of a lone item reads the item, often far away in
+    // memory); without room for them they are gathered again.
+    unsigned int* hashes = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * static_cast<std::size_t>(_size)));
+    // First the count of each new bucket, then every bucket list at once:
+    // when one cannot be allocated the table stays as it was.
+    int h = 0;
+    for (int b = 0; b < _dimension; ++b)
+    {
+        const int n = _counts[b];
+        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        // Bucket lists know their hashes; a lone item is asked.
+        const unsigned int* known = n >= 2 ? _hashes(_buckets[b], _rooms[b]) : nullptr;
+        for (int i = 0; i < n; ++i)
+            if (items[i])
+            {
+                const unsigned int hash = known ? known[i] : _hash(items[i]);
+                if (hashes)
+                    hashes[h++] = hash;
+                ++counts[hash % modulo];
+            }
+    }
+    bool failed = false;
+    for (int b = 0; b < dimension && !failed; ++b)
+    {
+        if (counts[b] < 2)
+            continue;
+        const int room = counts[b] < cFirstRoom ? cFirstRoom : counts[b];
+        buckets[b] = std::malloc(_listBytes(room));
+        rooms[b] = room;
+        failed = !buckets[b];
+    }
+    if (failed)
+    {
+        for (int b = 0; b < dimension; ++b)
+            if (counts[b] >= 2)
+                std::free(buckets[b]);
+        QelMemFree(block);
+        std::free(hashes);
+        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
+        return;
+    }
+    // Buckets in order and each bucket's items first to last: the items of
+    // one key land in their new bucket in the order they were inserted.
+    h = 0;
+    int unused = dimension;
+    for (int b = 0; b < dimension; ++b)
+    {
+        if (counts[b])
+            --unused;
+        counts[b] = 0;
+    }
+    for (int b = 0; b < _dimension; ++b)
+    {
+        const int n = _counts[b];
+        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        for (int i = 0; i < n; ++i)
+        {
+            if (!items[i])
+                continue;
+            const unsigned int hash =
+                hashes ? hashes[h++] : (n >= 2 ? _hashes(_buckets[b], _rooms[b])[i] : _hash(items[i]));
+            const unsigned int to = hash % modulo;
+            if (rooms[to])
+            {
+                _list(buckets[to])[counts[to]] = items[i];
+                _hashes(buckets[to], rooms[to])[counts[to]] = hash;
+            }
+            else
+                buckets[to] = items[i];
+            ++counts[to];
+        }
+        if (n >= 2)
+            std::free(_buckets[b]);
+    }
+    // Long buckets are made again when asked; the held stores and their
+    // scratch are sized for the old dimension.
+    std::free(hashes);
+    _freeLongs();
+    std::free(_held);
+    _held = nullptr;
+    QelMemFree(_buckets.Block);
+    _buckets = buckets;
+    _counts = counts;
+    _rooms = rooms;
+    _dimension = dimension;
+    _unused = unused;
+    _growFrom = _growthLimit(_dimension);
 }
 
 int QelHashTableMultiple::Size() const

@@ -28,12 +28,14 @@ const char* const cPropertyWords[13] = {
 TarvelBaseObject::TarvelBaseObject(TarvelBasicNode* father, int type)
     : TarvelNode(type, father), _objectType(Unknown), _properties(0), _objectClass(nullptr), _oidIndexed(0)
 {
+    _holdsOid = 1;
 }
 
 TarvelBaseObject::TarvelBaseObject(const TarvelBaseObject& source)
     : TarvelNode(source), _objectType(source._objectType), _properties(source._properties),
       _operation(source._operation), _objectClass(source._objectClass), _oidIndexed(0)
 {
+    _holdsOid = 1;
     if (_objectClass)
         _objectClass->AddOneObjectUsage(this);
 }
@@ -60,6 +62,8 @@ TarvelBaseObject::~TarvelBaseObject()
     // A node destroyed without Delete still stands in its tree here, so its
     // entry is found in the index that serves it.
     SetOid(QelString(), 1);
+    // The OID goes with this part; the parts below read none any more.
+    _holdsOid = 0;
 }
 
 // ---- Object type ----------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 const QelUnicodeString TarvelBasicMetric::usMultiValueSeparator("|");
@@ -85,6 +87,7 @@ TarvelBasicMetric& TarvelBasicMetric::operator=(const TarvelBasicMetric& source)
 
 TarvelBasicMetric::~TarvelBasicMetric()
 {
+    _settle();
     if (IsValueSet())
         RemoveAllValues();
     if (_values)
@@ -119,11 +122,13 @@ int TarvelBasicMetric::IsValueSet() const
 
 int TarvelBasicMetric::IsArrayOfValues() const
 {
+    _settle();
     return _count > 1 ? 1 : 0;
 }
 
 int TarvelBasicMetric::GetNumberOfValues() const
 {
+    _settle();
     return _count;
 }
 
@@ -134,6 +139,7 @@ int TarvelBasicMetric::_getValueCapacity() const
 
 int TarvelBasicMetric::_holdsValues() const
 {
+    _settle();
     return IsValueSet() && _count >= 1 ? 1 : 0;
 }
 
@@ -147,6 +153,7 @@ void TarvelBasicMetric::_setValueSetFlag(int on)
 
 const TarvelValue* TarvelBasicMetric::_valueAt(int position) const
 {
+    _settle();
     if (!_values || _count < 1 || position < 1 || position > _count)
         return nullptr;
     return &_values[position - 1];
@@ -164,6 +171,7 @@ void TarvelBasicMetric::_releaseNodeUsage(TarvelValue& value)
 
 void TarvelBasicMetric::_discardFrom(int count, int oldCount)
 {
+    _settle();
     // Slots from the old count on already hold nothing.
     for (int i = count; i < oldCount && i < _capacity; ++i)
     {
@@ -176,6 +184,7 @@ void TarvelBasicMetric::_discardFrom(int count, int oldCount)
 
 long TarvelBasicMetric::_addValue(int missing)
 {
+    _settle();
     const long long wanted = static_cast<long long>(_capacity) + missing;
     if (missing <= 0)
         return QEL_S_OK;
@@ -221,6 +230,7 @@ long TarvelBasicMetric::_checkTypeModification(int kind)
 
 long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
 {
+    _settle();
     if (position == -1)
     {
         if (_count == INT_MAX)
@@ -245,6 +255,7 @@ long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
 template <class Store>
 long TarvelBasicMetric::_storeSingle(int kind, Store store)
 {
+    _settle();
     _setValueType(kind);
     long result = QEL_E_FAIL;
     int position = 1;
@@ -263,6 +274,7 @@ long TarvelBasicMetric::_storeSingle(int kind, Store store)
 template <class Store>
 long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
 {
+    _settle();
     long result = QEL_E_FAIL;
     // Positions below 1 other than -1 are refused before anything changes.
     if ((position >= 1 || position == -1) && _checkTypeModification(kind) == QEL_S_OK &&
@@ -409,6 +421,7 @@ long TarvelBasicMetric::SetValue(const QelListValQelUnicodeString& texts, int ki
     // the texts, or old values under a kind that has none.
     if (IsKindWithoutText(kind))
         return QEL_E_INVALIDARG;
+    _settle();
     long result = _checkTypeModification(kind);
     const int size = texts.Size();
     if (size == 0 || result != QEL_S_OK)
@@ -596,6 +609,7 @@ long TarvelBasicMetric::GetNlsValue(int position, QelString& key, QelUnicodeStri
 
 long TarvelBasicMetric::GetValue(QelListValQelUnicodeString& texts) const
 {
+    _settle();
     texts.RemoveAll();
     if (!IsValueSet() || !_values)
         return QEL_S_FALSE;
@@ -606,6 +620,7 @@ long TarvelBasicMetric::GetValue(QelListValQelUnicodeString& texts) const
 
 QelUnicodeString TarvelBasicMetric::GetValue() const
 {
+    _settle();
     QelUnicodeString text;
     if (!IsValueSet() || !_values || _count < 1)
         return text;
@@ -639,6 +654,7 @@ long TarvelBasicMetric::_convertListToString(const QelListValQelUnicodeString& t
 
 long TarvelBasicMetric::RemoveValue(int position)
 {
+    _settle();
     if (!IsValueSet() || !_values || position < 1 || position > _count)
         return QEL_E_FAIL;
     _releaseNodeUsage(_values[position - 1]);
@@ -655,6 +671,7 @@ long TarvelBasicMetric::RemoveValue(int position)
 
 long TarvelBasicMetric::RemoveAllValues()
 {
+    _settle();
     if (!IsValueSet())
         return QEL_S_FALSE;
     for (int i = 0; i < _count; ++i)
@@ -691,12 +708,158 @@ long TarvelBasicMetric::GetAttributeInfo(QelUnicodeString& name, int& flags, Qel
 
 // ---------------------------------------------------------------- node values
 
+// ---- Positions of node values --------------------------------------------------
+//
+// A metric of many node values whose nodes are deleted one by one is told of
+// each deletion once per position holding the node. Rather than scan and
+// squeeze the whole array each time, a metric of many values makes, at the
+// first such notice, a map from node to the positions holding it; a notice
+// then empties and marks those positions, and the marked positions are
+// squeezed out in one pass before anything else looks at the values
+// (_settle). Any other change of the values goes through _settle first, so
+// the map never has to follow them.
+
+namespace
+{
+// Metrics of more values use the map.
+constexpr int cNodeSlotsFrom = 32;
+
+inline std::size_t _nodeHash(const void* node, int room)
+{
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(node);
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
+}
+} // namespace
+
+struct TarvelBasicMetric::NodeSlots
+{
+    struct Entry
+    {
+        const TarvelNode* Node;
+        int First; // the first position holding it, -1 when none
+    };
+    int Live;
+    int Room; // a power of two
+    Entry* Map;
+    int* Next;           // per position: the next one holding the same node
+    unsigned char* Gone; // per position: emptied by a notice, to squeeze out
+
+    Entry& Find(const TarvelNode* node) const
+    {
+        const std::size_t mask = static_cast<std::size_t>(Room - 1);
+        std::size_t i = _nodeHash(node, Room);
+        while (Map[i].Node && Map[i].Node != node)
+            i = (i + 1) & mask;
+        return Map[i];
+    }
+    static void Free(NodeSlots* slots)
+    {
+        if (!slots)
+            return;
+        std::free(slots->Map);
+        std::free(slots->Next);
+        std::free(slots->Gone);
+        std::free(slots);
+    }
+};
+
+TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
+{
+    return static_cast<NodeSlots*>(_getSideData());
+}
+
+bool TarvelBasicMetric::_makeNodeSlots()
+{
+    NodeSlots* slots = static_cast<NodeSlots*>(std::calloc(1, sizeof(NodeSlots)));
+    if (!slots)
+        return false;
+    int room = 64;
+    while (room < 2 * _count + 2 && room <= INT_MAX / 4)
+        room *= 2;
+    slots->Room = room;
+    slots->Live = _count;
+    slots->Map = static_cast<NodeSlots::Entry*>(std::calloc(static_cast<std::size_t>(room), sizeof(NodeSlots::Entry)));
+    slots->Next = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(_count)));
+    slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
+    if (!slots->Map || !slots->Next || !slots->Gone)
+    {
+        NodeSlots::Free(slots);
+        return false;
+    }
+    // From the last position down, so that each chain runs upwards.
+    for (int i = _count - 1; i >= 0; --i)
+    {
+        slots->Next[i] = -1;
+        TarvelNode* held = nullptr;
+        if (_values[i].GetValueType() != kNode || _values[i].GetValue(held) != QEL_S_OK || !held)
+            continue;
+        NodeSlots::Entry& entry = slots->Find(held);
+        if (!entry.Node)
+        {
+            entry.Node = held;
+            entry.First = -1;
+        }
+        slots->Next[i] = entry.First;
+        entry.First = i;
+    }
+    if (!_setSideData(slots))
+    {
+        NodeSlots::Free(slots);
+        return false;
+    }
+    return true;
+}
+
+void TarvelBasicMetric::_settle() const
+{
+    NodeSlots* slots = _nodeSlots();
+    if (!slots)
+        return;
+    TarvelBasicMetric* self = const_cast<TarvelBasicMetric*>(this);
+    self->_setSideData(nullptr);
+    int kept = 0;
+    for (int i = 0; i < _count; ++i)
+    {
+        if (slots->Gone[i])
+            continue;
+        if (kept != i)
+            self->_values[kept]._takeOver(self->_values[i]);
+        ++kept;
+    }
+    self->_count = kept;
+    NodeSlots::Free(slots);
+    if (kept == 0)
+        self->_setValueSetFlag(0);
+}
+
 int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
 {
     // The deleted node empties its own usage list afterwards, so the entries
     // are left alone here.
     if (!_values)
         return 0;
+    if (!_nodeSlots() && _count > cNodeSlotsFrom)
+        _makeNodeSlots(); // without memory, the scan below
+    if (NodeSlots* slots = _nodeSlots())
+    {
+        NodeSlots::Entry& entry = slots->Find(node);
+        if (!entry.Node)
+            return 0;
+        for (int i = entry.First; i >= 0; i = slots->Next[i])
+        {
+            _values[i].UnSetValue();
+            slots->Gone[i] = 1;
+            --slots->Live;
+        }
+        entry.First = -1;
+        // Without values left the value-set flag goes at once, as it does
+        // without the map.
+        if (slots->Live == 0)
+            _settle();
+        return 0;
+    }
     int kept = 0;
     for (int i = 0; i < _count; ++i)
     {
@@ -718,6 +881,7 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
 
 int TarvelBasicMetric::NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement)
 {
+    _settle();
     if (!_values)
         return 0;
     for (int i = 0; i < _count; ++i)

@@ -4,6 +4,7 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelListPtrTarvelNode.h>
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelBaseObject.h>
 #include <TarvelModel/TarvelTransaction.h>
 
 #include <cstdlib>
@@ -11,11 +12,15 @@
 
 #include "TarvelOidIndexCount.h"
 #include "TarvelOidIndexMove.h"
+#include "TarvelUsageList.h"
 
 namespace
 {
 // OID indexes alive, see TarvelOidIndexesAlive.
 int _nOidIndexes = 0;
+// The generation of the serving indexes noted in nodes (never 0, which a
+// new node carries).
+unsigned int _nServingGeneration = 1;
 
 inline TarvelNode* _named(TarvelBasicNode* node)
 {
@@ -28,17 +33,36 @@ inline int _isNamedOfType(const TarvelBasicNode* node, int type)
     return (code & TarvelBasicNode::NodeCode) && (code & type) == type;
 }
 
+// The type code of the search key below, which no node of a tree carries.
+const int cOidSearchKeyCode = -0x7FFF;
+
 // The search key of an OID lookup: a free node that answers the OID asked.
 // It is never linked, indexed or seen by a transaction.
 class TarvelOidSearchKey : public TarvelBasicNode
 {
 public:
-    explicit TarvelOidSearchKey(const QelString& oid) : _oid(oid) {}
-    QelString GetOid() const override { return _oid; }
+    explicit TarvelOidSearchKey(const QelString& oid) : Oid(oid) {}
+    QelString GetOid() const override { return Oid; }
+    int GetType() const override { return cOidSearchKeyCode; }
 
-private:
-    QelString _oid;
+    const QelString& Oid;
 };
+
+// The OID of an entry of an OID index (objects, and the search key) without
+// a copy; any other node answers through GetOid into scratch.
+inline const QelString& _oidOf(const TarvelBasicNode* node, QelString& scratch)
+{
+    const int type = node->GetType();
+    if (type == cOidSearchKeyCode)
+        return static_cast<const TarvelOidSearchKey*>(node)->Oid;
+    // The type code alone does not make an object: a plain node may carry
+    // an object's code and answer an OID of its own.
+    if (type & TarvelBasicNode::NodeCode)
+        if (const QelString* oid = TarvelOidIndexMove::HeldOid(static_cast<const TarvelNode*>(node)))
+            return *oid;
+    scratch = node->GetOid();
+    return scratch;
+}
 
 // CompareNode over TarvelBasicNode* entries, so that unnamed children sort
 // by their (empty) name without being taken for named nodes.
@@ -58,16 +82,61 @@ int _compareByName(const void* a, const void* b)
 }
 } // namespace
 
+struct TarvelNode::Extras
+{
+    TarvelUsageList* Usage = nullptr;
+    QelBaseUnknown* ApplicationObject = nullptr;
+    QelHashTableMultiple* OidIndex = nullptr;
+    void* SideData = nullptr;
+};
+
+void* TarvelNode::_getSideData() const
+{
+    return _extras ? _extras->SideData : nullptr;
+}
+
+bool TarvelNode::_setSideData(void* data)
+{
+    Extras* extras = data ? _needExtras() : _extras;
+    if (!extras)
+        return !data;
+    extras->SideData = data;
+    return true;
+}
+
+TarvelUsageList* TarvelNode::_usageList() const
+{
+    return _extras ? _extras->Usage : nullptr;
+}
+
+QelHashTableMultiple* TarvelNode::_ownIndex() const
+{
+    return _extras ? _extras->OidIndex : nullptr;
+}
+
+TarvelNode::Extras* TarvelNode::_needExtras()
+{
+    if (!_extras)
+        _extras = new (std::nothrow) Extras();
+    return _extras;
+}
+
 int TarvelOidIndexesAlive()
 {
     return _nOidIndexes;
 }
 
+void TarvelOidIndexServingChanged()
+{
+    if (++_nServingGeneration == 0)
+        _nServingGeneration = 1;
+}
+
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
-    : TarvelBasicNode(father), _usage(nullptr), _name(), _type(type | NodeCode), _instanceId(0),
-      _applicationObject(nullptr), _oidIndex(nullptr)
+    : TarvelBasicNode(father), _extras(nullptr), _name(), _type(type | NodeCode), _instanceId(0), _serving(nullptr),
+      _servingGeneration(0), _holdsOid(0)
 {
     // The named-node bit is what tells a named node from the others
     // everywhere in the library: a code given without it still gets it.
@@ -87,8 +156,8 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 }
 
 TarvelNode::TarvelNode(const TarvelNode& source)
-    : TarvelBasicNode(source), _usage(nullptr), _name(), _type(source._type), _instanceId(0),
-      _applicationObject(nullptr), _oidIndex(nullptr)
+    : TarvelBasicNode(source), _extras(nullptr), _name(), _type(source._type), _instanceId(0), _serving(nullptr),
+      _servingGeneration(0), _holdsOid(0)
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -144,38 +213,46 @@ TarvelNode::~TarvelNode()
         }
     }
     // Anything attached after the isolation goes too.
-    delete _usage;
-    if (_oidIndex)
+    Extras* extras = _extras;
+    if (!extras)
+        return;
+    _extras = nullptr;
+    delete extras->Usage;
+    if (extras->OidIndex)
     {
-        delete _oidIndex;
+        delete extras->OidIndex;
         --_nOidIndexes;
+        TarvelOidIndexServingChanged();
     }
-    if (_applicationObject)
-        _applicationObject->Release();
+    if (extras->ApplicationObject)
+        extras->ApplicationObject->Release();
+    delete extras;
 }
 
 int TarvelNode::_isolateNode(TarvelTransaction* transaction)
 {
     if (!(_isolated && !_father && !_firstChild))
     {
-        if (QelListPtrTarvelNode* users = _usage)
+        if (TarvelUsageList* users = _usageList())
         {
             // The list is taken away first so that a holder that forgets
             // itself while notified cannot disturb the loop.
-            _usage = nullptr;
-            int count = users->Size();
-            for (int i = 1; i <= count; ++i)
-                if (TarvelNode* user = (*users)[i])
+            _extras->Usage = nullptr;
+            const int extent = users->Extent();
+            for (int i = 0; i < extent; ++i)
+                if (TarvelNode* user = users->Slot(i))
                     user->NotifyObjectDeletion(this);
             delete users;
         }
         ResetOid(1);
-        if (_oidIndex)
+        if (QelHashTableMultiple* index = _ownIndex())
         {
-            delete _oidIndex;
-            _oidIndex = nullptr;
+            _extras->OidIndex = nullptr;
+            delete index;
             --_nOidIndexes;
+            TarvelOidIndexServingChanged();
         }
+        _servingGeneration = 0;
         SetApplicationObject(nullptr);
     }
     return TarvelBasicNode::_isolateNode(transaction);
@@ -291,40 +368,45 @@ int TarvelNode::AddOneObjectUsage(TarvelNode* user)
 {
     if (!user)
         return 1;
-    if (!_usage)
+    Extras* extras = _needExtras();
+    if (!extras)
+        return 1;
+    if (!extras->Usage)
     {
-        _usage = new (std::nothrow) QelListPtrTarvelNode(0);
-        if (!_usage)
+        extras->Usage = new (std::nothrow) TarvelUsageList();
+        if (!extras->Usage)
             return 1;
     }
-    return _usage->Append(user) ? 0 : 1;
+    return extras->Usage->Append(user) ? 0 : 1;
 }
 
 int TarvelNode::SuppressObjectUsage(TarvelNode* user)
 {
-    if (!user || !_usage)
+    TarvelUsageList* users = _usageList();
+    if (!user || !users)
         return 1;
-    _usage->RemoveValue(user);
+    users->Remove(user);
     return 0;
 }
 
 TarvelNode* TarvelNode::GetUsageObject(int index) const
 {
-    if (!_usage || index < 1 || index > _usage->Size())
-        return nullptr;
-    return (*static_cast<const QelListPtrTarvelNode*>(_usage))[index];
+    const TarvelUsageList* users = _usageList();
+    return users ? users->At(index) : nullptr;
 }
 
 int TarvelNode::GetObjectCounter(int type) const
 {
-    if (!_usage)
+    const TarvelUsageList* users = _usageList();
+    if (!users)
         return 0;
     if (type == NodeCode)
-        return _usage->Size();
+        return users->Size();
     int count = 0;
-    for (int i = 1; i <= _usage->Size(); ++i)
+    const int extent = users->Extent();
+    for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        TarvelNode* user = users->Slot(i);
         if (user && user->IsOfType(type))
             ++count;
     }
@@ -334,12 +416,14 @@ int TarvelNode::GetObjectCounter(int type) const
 int TarvelNode::GetUsageObjectByType(int type, QelListPtrTarvelNode& found) const
 {
     found.RemoveAll();
-    if (!_usage)
+    const TarvelUsageList* users = _usageList();
+    if (!users)
         return 0;
     int count = 0;
-    for (int i = 1; i <= _usage->Size(); ++i)
+    const int extent = users->Extent();
+    for (int i = 0; i < extent; ++i)
     {
-        TarvelNode* user = (*static_cast<const QelListPtrTarvelNode*>(_usage))[i];
+        TarvelNode* user = users->Slot(i);
         if (user && (type == NodeCode || user->IsOfType(type)) && found.Append(user))
             ++count;
     }
@@ -358,17 +442,20 @@ long TarvelNode::ReplaceOneNodebyAnother(TarvelNode* old, TarvelNode* replacemen
         return QEL_E_FAIL;
     if (old == replacement)
         return QEL_S_OK;
-    if (QelListPtrTarvelNode* users = old->_usage)
+    if (TarvelUsageList* users = old->_usageList())
     {
-        old->_usage = nullptr;
-        int count = users->Size();
-        for (int i = 1; i <= count; ++i)
-            if (TarvelNode* user = (*users)[i])
+        old->_extras->Usage = nullptr;
+        const int extent = users->Extent();
+        for (int i = 0; i < extent; ++i)
+            if (TarvelNode* user = users->Slot(i))
                 user->NotifyObjectReplace(old, replacement);
         delete users;
     }
-    delete old->_usage; // a holder may have listed itself again
-    old->_usage = nullptr;
+    if (old->_extras)
+    {
+        delete old->_extras->Usage; // a holder may have listed itself again
+        old->_extras->Usage = nullptr;
+    }
     // Each child moves to the end of replacement's children. A child that
     // holds replacement in its subtree cannot move and stays.
     TarvelBasicNode* c = old->_firstChild;
@@ -447,21 +534,30 @@ void TarvelNode::OrderTree()
 
 int TarvelNode::InitOidAccess()
 {
-    if (!_oidIndex)
+    if (!_ownIndex())
     {
-        _oidIndex = new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003);
-        if (_oidIndex)
+        Extras* extras = _needExtras();
+        QelHashTableMultiple* index =
+            extras ? new (std::nothrow) QelHashTableMultiple(ComputeHashOid, CompareOid, 2003) : nullptr;
+        if (index)
+        {
+            extras->OidIndex = index;
+            // Grows with the objects it holds, so that a search stays short.
+            index->SetGrowing(1);
             ++_nOidIndexes;
+            TarvelOidIndexServingChanged();
+        }
         TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
     }
-    return _oidIndex ? 0 : 1;
+    return _ownIndex() ? 0 : 1;
 }
 
 unsigned int TarvelNode::ComputeHashOid(const void* node)
 {
     if (!node)
         return 0;
-    return static_cast<const TarvelBasicNode*>(node)->GetOid().ComputeHashKey();
+    QelString scratch;
+    return _oidOf(static_cast<const TarvelBasicNode*>(node), scratch).ComputeHashKey();
 }
 
 int TarvelNode::CompareOid(const void* a, const void* b)
@@ -472,26 +568,47 @@ int TarvelNode::CompareOid(const void* a, const void* b)
         return 0;
     const TarvelBasicNode* x = static_cast<const TarvelBasicNode*>(a);
     const TarvelBasicNode* y = static_cast<const TarvelBasicNode*>(b);
-    return x->GetOid() == y->GetOid() ? 0 : 1;
+    QelString scratchX, scratchY;
+    return _oidOf(x, scratchX) == _oidOf(y, scratchY) ? 0 : 1;
+}
+
+QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
+{
+    const unsigned int generation = _nServingGeneration;
+    QelHashTableMultiple* index = nullptr;
+    const TarvelNode* n = node;
+    for (; n; n = n->GetFather())
+    {
+        if (QelHashTableMultiple* own = n->_ownIndex())
+        {
+            index = own;
+            break;
+        }
+        if (n->_servingGeneration == generation)
+        {
+            index = n->_serving;
+            break;
+        }
+    }
+    // Noted on the way, so that the next look-up from below stops early:
+    // a chain built downwards then costs one step per node.
+    for (const TarvelNode* m = node; m != n; m = m->GetFather())
+    {
+        m->_serving = index;
+        m->_servingGeneration = generation;
+    }
+    return index;
 }
 
 long TarvelNode::_getOidHashList(QelHashTableMultiple*& index) const
 {
-    if (_oidIndex)
+    if (QelHashTableMultiple* own = _ownIndex())
     {
-        index = _oidIndex;
+        index = own;
         return 1;
     }
-    for (TarvelNode* f = GetFather(); f; f = f->GetFather())
-    {
-        if (f->_oidIndex)
-        {
-            index = f->_oidIndex;
-            return 0;
-        }
-    }
-    index = nullptr;
-    return 1;
+    index = _servingFrom(GetFather());
+    return index ? 0 : 1;
 }
 
 long TarvelNode::SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found) const
@@ -524,11 +641,14 @@ TarvelNode* TarvelNode::SearchByOid(const QelString& oid) const
 
 long TarvelNode::SetApplicationObject(QelBaseUnknown* object)
 {
+    Extras* extras = object ? _needExtras() : _extras;
+    if (!extras)
+        return object ? QEL_E_FAIL : QEL_S_OK; // no memory to hold it
     // The new reference is taken first: setting the object held keeps it.
     if (object)
         object->AddRef();
-    QelBaseUnknown* previous = _applicationObject;
-    _applicationObject = object;
+    QelBaseUnknown* previous = extras->ApplicationObject;
+    extras->ApplicationObject = object;
     if (previous)
         previous->Release();
     return QEL_S_OK;
@@ -538,9 +658,9 @@ long TarvelNode::GetApplicationObject(QelBaseUnknown** object) const
 {
     if (!object)
         return QEL_E_FAIL;
-    *object = _applicationObject;
-    if (!_applicationObject)
+    *object = _extras ? _extras->ApplicationObject : nullptr;
+    if (!*object)
         return QEL_E_FAIL;
-    _applicationObject->AddRef();
+    (*object)->AddRef();
     return QEL_S_OK;
 }

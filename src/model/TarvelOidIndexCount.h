@@ -8,4 +8,9 @@
 // driven from one thread at a time).
 int TarvelOidIndexesAlive();
 
+// Which OID index serves which nodes has changed (an index made or gone, a
+// subtree moved under another one): the serving indexes noted in nodes are
+// then out of date.
+void TarvelOidIndexServingChanged();
+
 #endif

@@ -4,18 +4,27 @@
 #include <TarvelModel/TarvelBaseObject.h>
 #include <TarvelModel/TarvelNode.h>
 
+#include "TarvelOidIndexCount.h"
+
 int TarvelOidIndexMove::_nOpenGuards = 0;
 
 TarvelOidIndexMove::TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather)
     : _moved(nullptr), _before(nullptr)
 {
     if (_nOpenGuards++ > 0)
+    {
+        // Only the outermost guard moves entries; the notes of serving
+        // indexes cannot tell what an inner move changed.
+        TarvelOidIndexServingChanged();
         return;
+    }
     // Below an unnamed node no index of the tree above reaches, wherever
     // that node stands; reordering children keeps every serving index.
     if (!moved || !moved->IsOfType(TarvelBasicNode::NodeCode) || moved->GetAllFather() == newFather)
         return;
     TarvelNode* node = static_cast<TarvelNode*>(moved);
+    // The node's own note describes its old place.
+    node->_servingGeneration = 0;
     int own = 0;
     _before = _indexAbove(node, own);
     if (!own)
@@ -29,6 +38,8 @@ TarvelOidIndexMove::~TarvelOidIndexMove()
         return;
     int own = 0;
     QelHashTableMultiple* after = _indexAbove(_moved, own);
+    // The walk of the subtree also drops the notes of its nodes, which
+    // name the index that served them before.
     if (after != _before)
         MoveEntries(_moved, _before, after);
 }
@@ -50,6 +61,7 @@ void TarvelOidIndexMove::IndexCreated(TarvelNode* owner)
     QelHashTableMultiple* above = nullptr;
     if (TarvelNode* father = owner->GetFather())
         father->_getOidHashList(above);
+    TarvelOidIndexServingChanged();
     QelHashTableMultiple* own = nullptr;
     owner->_getOidHashList(own);
     if (own && above != own)
@@ -65,6 +77,9 @@ void TarvelOidIndexMove::MoveEntries(TarvelNode* root, QelHashTableMultiple* fro
     TarvelNode* node = root;
     while (node)
     {
+        // Pre-order: the ancestors in the subtree have been dropped before,
+        // so a look-up from here climbs to where the notes are right.
+        node->_servingGeneration = 0;
         int descend = 1;
         if (node != root && (node->IsOfType(TarvelBasicNode::ExecutionCode) || node->IsOfType(TarvelBasicNode::EngineCode)))
         {

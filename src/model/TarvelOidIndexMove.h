@@ -1,6 +1,8 @@
 #ifndef TARVEL_OID_INDEX_MOVE_H
 #define TARVEL_OID_INDEX_MOVE_H
 
+#include <TarvelModel/TarvelBaseObject.h>
+
 class QelHashTableMultiple;
 class TarvelBasicNode;
 class TarvelNode;
@@ -32,12 +34,19 @@ public:
 
     // Moves the entries of the objects of root's subtree that are served by
     // the index above root from index from to index to (either may be null).
-    // Objects below a nested index owner keep their entries.
+    // Objects below a nested index owner keep their entries. The serving
+    // index noted in the nodes walked is dropped (found again when asked).
     static void MoveEntries(TarvelNode* root, QelHashTableMultiple* from, QelHashTableMultiple* to);
     // owner has just been given an index of its own: the objects of its
     // subtree (owner included) that the index above it served, or that no
     // index reached, now belong in owner's.
     static void IndexCreated(TarvelNode* owner);
+    // The OID an object is filed under, without a copy; null for a node
+    // that is not a TarvelBaseObject.
+    static const QelString* HeldOid(const TarvelNode* node)
+    {
+        return node->_holdsOid ? &static_cast<const TarvelBaseObject*>(node)->_oid : nullptr;
+    }
 
 private:
     // The index serving node from above it, or null. own is 1 when node has

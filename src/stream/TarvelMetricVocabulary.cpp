@@ -167,6 +167,7 @@ const QelUnicodeString& KindText(int kind)
 
 int TarvelBasicMetric::IsValidForPutToStream(int filter) const
 {
+    _settle();
     if ((filter & cFilterSetMetrics) && !IsValueSet())
         return 0;
     const int mode = TarvelBasicNode::IsValidForPutToStream(filter);
@@ -184,6 +185,7 @@ int TarvelBasicMetric::IsValidForPutToStream(int filter, QelUnicodeString& eleme
 
 int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
+    _settle();
     int result = TarvelNode::PutAttributeToStream(writer, filter);
     const int kind = _getValueType();
     const bool single = IsValueSet() && _count == 1;
@@ -205,6 +207,7 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 
 int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
 {
+    _settle();
     if (!_values)
         return 1;
     const int kind = _getValueType();
@@ -248,6 +251,7 @@ int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
 
 int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeString& value)
 {
+    _settle();
     if (name == cIsSetAttribute)
     {
         _setValueSetFlag(value == cTrue);

@@ -301,3 +301,171 @@ TEST(QelHashTableMultiple, PrintStatsExactText)
     EXPECT_EQ(Stats(table), "( dimensionned to 7  buckets with 5 unused ==> 71.428571 %\n"
                             "( containing 3 items with 1 in collision ==> 33.333333%)\n");
 }
+
+namespace
+{
+// The items of key in the order a search hands them out.
+std::vector<int> IdsOfKey(const QelHashTableMultiple& table, unsigned int key)
+{
+    Item probe{key, -1};
+    std::vector<int> ids;
+    int bucket = 0, slot = 0;
+    for (void* p = table.LocatePosition(&probe, bucket, slot); p; p = table.NextPosition(&probe, bucket, slot))
+        ids.push_back(static_cast<Item*>(p)->id);
+    return ids;
+}
+} // namespace
+
+TEST(QelHashTableMultiple, GrowingTableRefilesItemsKeepingTheOrderOfEqualKeys)
+{
+    // Distinct keys, with one key (7) filed throughout, so that growth
+    // (on the way of the inserts, then at the search) happens while equal
+    // keys sit in one bucket among others.
+    const int cItems = 6000;
+    std::vector<Item> items;
+    for (int i = 0; i < cItems; ++i)
+        items.push_back({i % 3 == 0 ? 7u : static_cast<unsigned int>(i * 31 + 11), i});
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    table.SetGrowing(1);
+    EXPECT_EQ(table.IsGrowing(), 1);
+    for (Item& item : items)
+        ASSERT_EQ(table.Insert(&item), 1);
+    EXPECT_EQ(table.Size(), cItems);
+    EXPECT_GT(table.Dimension(), 29);
+    // Inserts grow the table only far past the load of a search; the next
+    // search grows it to that load.
+    EXPECT_LE(table.Size(), 128 * table.Dimension());
+    std::vector<int> sevens;
+    for (const Item& item : items)
+        if (item.key == 7u)
+            sevens.push_back(item.id);
+    EXPECT_EQ(IdsOfKey(table, 7u), sevens);
+    EXPECT_LE(table.Size(), 8 * table.Dimension());
+    EXPECT_EQ(table.Dimension(), QelHashCodeCollec::UpToNiceModulo(table.Dimension()));
+    EXPECT_EQ(IdsOfKey(table, 2 * 31 + 11), std::vector<int>{2});
+    EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems));
+    EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused());
+    // Removals and further inserts after growth.
+    EXPECT_EQ(table.Remove(&items[0]), &items[0]);
+    EXPECT_EQ(table.Remove(&items[cItems - 3]), &items[cItems - 3]);
+    sevens.erase(sevens.begin());
+    sevens.pop_back();
+    EXPECT_EQ(IdsOfKey(table, 7u), sevens);
+    EXPECT_EQ(table.Size(), cItems - 2);
+}
+
+TEST(QelHashTableMultiple, FixedTableKeepsItsDimension)
+{
+    std::vector<Item> items;
+    for (int i = 0; i < 500; ++i)
+        items.push_back({static_cast<unsigned int>(i), i});
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    EXPECT_EQ(table.IsGrowing(), 0);
+    for (Item& item : items)
+        table.Insert(&item);
+    EXPECT_EQ(table.Dimension(), 29);
+    // Turned on later, the table grows at once to serve what it holds.
+    table.SetGrowing(1);
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_LE(table.Size(), 8 * table.Dimension());
+    EXPECT_EQ(IdsOfKey(table, 123u), std::vector<int>{123});
+    EXPECT_EQ(WalkAll(table).size(), 500u);
+}
+
+TEST(QelHashTableMultiple, TableThatCannotGrowKeepsWorking)
+{
+    // 400 items in 29 buckets: more than eight per bucket, due to grow.
+    std::vector<Item> items;
+    for (int i = 0; i < 400; ++i)
+        items.push_back({static_cast<unsigned int>(i % 40), i});
+    std::vector<int> fives;
+    for (int i = 5; i < 400; i += 40)
+        fives.push_back(i);
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    table.SetGrowing(1);
+    {
+        MemoryFailures failures(1000);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1);
+        EXPECT_EQ(IdsOfKey(table, 5u), fives);
+        EXPECT_EQ(table.Dimension(), 29);
+    }
+    // With memory again it tries only once its items have doubled since
+    // the failed try.
+    EXPECT_EQ(table.Remove(&items[85]), &items[85]);
+    fives.erase(fives.begin() + 2);
+    EXPECT_EQ(IdsOfKey(table, 5u), fives);
+    EXPECT_EQ(table.Dimension(), 29);
+    std::vector<Item> more;
+    for (int i = 0; i < 500; ++i)
+        more.push_back({static_cast<unsigned int>(1000 + i), 1000 + i});
+    for (Item& item : more)
+        table.Insert(&item);
+    EXPECT_EQ(IdsOfKey(table, 5u), fives);
+    EXPECT_GT(table.Dimension(), 29);
+    EXPECT_EQ(table.Size(), 899);
+    EXPECT_EQ(WalkAll(table).size(), 899u);
+}
+
+// Many items of one key in a growing table: removals in any order leave the
+// others in the order they were inserted, and walks, searches and positions
+// step over what was removed.
+TEST(QelHashTableMultiple, RemovalAmongManyItemsOfOneKey)
+{
+    const int cItems = 1000;
+    // Each case: which items go, as a function of the index.
+    const struct
+    {
+        const char* name;
+        bool (*goes)(int);
+    } cases[] = {
+        {"first to last half", [](int i) { return i < 500; }},
+        {"last half", [](int i) { return i >= 500; }},
+        {"every third", [](int i) { return i % 3 == 1; }},
+        {"all but the middle one", [](int i) { return i != 500; }},
+        {"all", [](int) { return true; }},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < cItems; ++i)
+            items.push_back({i % 10 == 9 ? 100u + static_cast<unsigned int>(i) : 42u, i});
+        QelHashTableMultiple table(HashKey, CompareKey, 29);
+        table.SetGrowing(1);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1);
+        std::vector<int> kept;
+        // From the back for "last half", so that the holes come from both ends.
+        for (int k = 0; k < cItems; ++k)
+        {
+            const int i = c.goes(cItems - 1) && !c.goes(0) ? cItems - 1 - k : k;
+            if (items[i].key == 42u && c.goes(i))
+            {
+                EXPECT_EQ(table.Remove(&items[i]), &items[i]) << c.name << " " << i;
+            }
+        }
+        for (const Item& item : items)
+            if (item.key == 42u && !c.goes(item.id))
+                kept.push_back(item.id);
+        EXPECT_EQ(IdsOfKey(table, 42u), kept) << c.name;
+        EXPECT_EQ(table.Size(), static_cast<int>(kept.size()) + cItems / 10) << c.name;
+        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(table.Size())) << c.name;
+        EXPECT_EQ(table.Remove(&items[0]), c.goes(0) ? nullptr : &items[0]) << c.name;
+        // A removed item may come back; it goes to the end of its key.
+        table.Insert(&items[2]);
+        std::vector<int> again = IdsOfKey(table, 42u);
+        EXPECT_EQ(again.back(), 2) << c.name;
+        // Positions: the first item of the key is where a search finds it.
+        Item probe{42u, -1};
+        int bucket = 0, slot = 0;
+        void* first = table.LocatePosition(&probe, bucket, slot);
+        EXPECT_EQ(table.Retrieve(bucket, slot), first) << c.name;
+        EXPECT_EQ(table.RemovePosition(bucket, slot), first) << c.name;
+        QelHashTableMultiple copy(table);
+        EXPECT_EQ(IdsOfKey(copy, 42u), IdsOfKey(table, 42u)) << c.name;
+        EXPECT_EQ(copy.Size(), table.Size()) << c.name;
+        table.RemoveAll();
+        EXPECT_EQ(table.Size(), 0);
+        EXPECT_TRUE(WalkAll(table).empty());
+    }
+}

@@ -5,6 +5,7 @@
 #include <TarvelModel/QelListValQelUnicodeString.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicMetric.h>
+#include <TarvelModel/TarvelMetric.h>
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelTransaction.h>
 
@@ -12,7 +13,9 @@
 
 #include "TarvelTreeCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <functional>
 #include <string>
 #include <vector>
@@ -524,4 +527,64 @@ TEST_F(MetricTest, SettersRecordDataModificationsAndNotificationsDoNot)
         root->CloseTransaction(0);
     }
     EXPECT_EQ(metric->GetNumberOfValues(), 0);
+}
+
+// A metric of many node values whose nodes are deleted one by one, some held
+// at several positions, with reads in between: the positions left keep their
+// order, and the value-set flag goes with the last value.
+TEST(MetricNodeValues, ManyNodesDeletedOneByOne)
+{
+    TarvelNode* root = new TarvelNode(2, nullptr);
+    TarvelMetric* metric = new TarvelMetric(root);
+    std::vector<TarvelNode*> nodes;
+    for (int i = 0; i < 200; ++i)
+        nodes.push_back(new TarvelNode(2, root));
+    std::vector<TarvelNode*> expected;
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_EQ(metric->SetValue(-1, nodes[static_cast<std::size_t>(i)]), 0);
+        expected.push_back(nodes[static_cast<std::size_t>(i)]);
+        if (i % 20 == 0)
+        {
+            // Held once more, further on.
+            metric->SetValue(-1, nodes[static_cast<std::size_t>(i / 2)]);
+            expected.push_back(nodes[static_cast<std::size_t>(i / 2)]);
+        }
+    }
+    auto held = [&] {
+        std::vector<TarvelNode*> out;
+        for (int p = 1; p <= metric->GetNumberOfValues(); ++p)
+        {
+            TarvelNode* node = nullptr;
+            metric->GetValue(p, node);
+            out.push_back(node);
+        }
+        return out;
+    };
+    auto drop = [&](int i) {
+        TarvelNode* node = nodes[static_cast<std::size_t>(i)];
+        node->Delete();
+        expected.erase(std::remove(expected.begin(), expected.end(), node), expected.end());
+    };
+    for (int i = 199; i >= 150; --i)
+        drop(i);
+    for (int i = 0; i < 40; i += 2)
+        drop(i);
+    EXPECT_EQ(held(), expected);
+    EXPECT_EQ(metric->GetNumberOfValues(), static_cast<int>(expected.size()));
+    // A read between two deletions, then a new value, then more deletions.
+    drop(41);
+    EXPECT_EQ(metric->IsArrayOfValues(), 1);
+    drop(43);
+    ASSERT_EQ(metric->SetValue(-1, nodes[100]), 0);
+    expected.push_back(nodes[100]);
+    drop(45);
+    EXPECT_EQ(held(), expected);
+    for (int i = 0; i < 150; ++i)
+        if (std::find(expected.begin(), expected.end(), nodes[static_cast<std::size_t>(i)]) != expected.end())
+            drop(i);
+    EXPECT_TRUE(expected.empty());
+    EXPECT_EQ(metric->GetNumberOfValues(), 0);
+    EXPECT_EQ(metric->IsValueSet(), 0);
+    root->Delete();
 }

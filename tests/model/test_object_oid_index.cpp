@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "test_domain_support.h"
 
@@ -341,4 +343,86 @@ TEST_F(OidIndexTest, DeferredDeletionOfAnIndexOwner)
     a = nullptr;
     EXPECT_EQ(root->SearchByOid("KEPT"), nullptr);
     root->CloseTransaction(0);
+}
+
+// The serving index noted in nodes along a deep chain stays right through
+// every change of which index serves them: a chain grown downwards, an
+// index given in its middle and taken away, the chain's tail moved to the
+// other execution, cut out, and brought back.
+TEST_F(OidIndexTest, ServingIndexFollowsEveryChangeAlongADeepChain)
+{
+    const int cDepth = 300;
+    std::vector<TarvelObject*> chain;
+    TarvelNode* father = setA;
+    for (int i = 0; i < cDepth; ++i)
+    {
+        TarvelObject* object = new TarvelObject(nullptr);
+        father->Append(object);
+        char oid[16];
+        std::snprintf(oid, sizeof oid, "C%04d", i);
+        object->SetOid(oid, 1);
+        chain.push_back(object);
+        father = object;
+    }
+    TarvelObject* middle = chain[cDepth / 2];
+    TarvelObject* deep = chain[cDepth - 1];
+    ExpectEntryIn(deep, a);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), cDepth);
+
+    // An index given in the middle takes the lower half.
+    ASSERT_EQ(middle->InitOidAccess(), 0);
+    EXPECT_EQ(ServingIndex(deep), ServingIndex(middle));
+    EXPECT_EQ(EntriesOf(ServingIndex(middle)), cDepth - cDepth / 2);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), cDepth / 2);
+    EXPECT_EQ(middle->SearchByOid(deep->GetOid()), deep);
+
+    // The upper part of the chain moves to B: the middle keeps its own.
+    setB->Append(chain[1]);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), 1);
+    EXPECT_EQ(EntriesOf(IndexOf(b)), cDepth / 2 - 1);
+    ExpectEntryIn(chain[2], b);
+    EXPECT_EQ(ServingIndex(deep), ServingIndex(middle));
+
+    // Cut out, nothing serves the chain any more; back under A, A does.
+    chain[1]->CutFromFather();
+    EXPECT_EQ(EntriesOf(IndexOf(b)), 0);
+    EXPECT_EQ(ServingIndex(chain[2]), nullptr);
+    chain[0]->Append(chain[1]);
+    ExpectEntryIn(chain[cDepth / 2 - 1], a);
+    // New objects at the bottom go to the middle's index.
+    TarvelObject* below = new TarvelObject(deep);
+    below->SetOid("BELOW", 1);
+    EXPECT_EQ(middle->SearchByOid("BELOW"), below);
+    EXPECT_EQ(EntriesFor(IndexOf(a), below), 0);
+}
+
+// Many objects of one OID: deleted from the front, the back and the middle,
+// the others are still found in the order they were filed.
+TEST_F(OidIndexTest, ManyObjectsOfOneOidDeletedInAnyOrder)
+{
+    std::vector<TarvelObject*> objects;
+    for (int i = 0; i < 600; ++i)
+    {
+        TarvelObject* object = new TarvelObject(setA);
+        object->SetOid(i % 5 ? "SHARED" : QelString(std::to_string(i).c_str()), 1);
+        objects.push_back(object);
+    }
+    std::vector<TarvelNode*> expected;
+    for (int i = 0; i < 600; ++i)
+    {
+        const bool shared = i % 5 != 0;
+        const bool goes = i < 100 || i >= 500 || i % 2 == 1;
+        if (shared && goes)
+            objects[static_cast<std::size_t>(i)]->Delete();
+        else if (shared)
+            expected.push_back(objects[static_cast<std::size_t>(i)]);
+    }
+    QelListPtrTarvelNode found(0);
+    ASSERT_EQ(a->SearchByOid(TarvelBasicNode::ObjectCode, "SHARED", found), 0);
+    std::vector<TarvelNode*> got;
+    for (int i = 1; i <= found.Size(); ++i)
+        got.push_back(found[i]);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(a->SearchByOid("300"), objects[300]);
+    EXPECT_EQ(EntriesOf(IndexOf(a)), static_cast<int>(expected.size()) + 120);
 }
