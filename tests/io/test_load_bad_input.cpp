@@ -159,10 +159,7 @@ TEST_F(LoadBadInput, DeletionsRefusedDeepInAChainCostBoundedWork)
         text += "</Node>";
     text += "</Node>";
     EXPECT_EQ(0, Load(text));
-    int count = 0, deepest = 0;
-    for (TarvelBasicNode* n = root->ScanTree(nullptr, count); n; n = root->ScanTree(n, count))
-        deepest = count > deepest ? count : deepest;
-    EXPECT_EQ(depth, deepest);
+    EXPECT_EQ(depth, DeepestLevel(root));
     root->RemoveAllChildren();
 }
 
@@ -176,10 +173,7 @@ TEST_F(LoadBadInput, MillionNestedElementsLoadAndDeeperDocumentsFail)
             text += "</Node>";
         text += "</Node>";
         EXPECT_EQ(0, Load(text));
-        int depth = 0, deepest = 0;
-        for (TarvelBasicNode* n = root->ScanTree(nullptr, depth); n; n = root->ScanTree(n, depth))
-            deepest = depth > deepest ? depth : deepest;
-        EXPECT_EQ(1000000, deepest);
+        EXPECT_EQ(1000000, DeepestLevel(root));
         root->RemoveAllChildren();
     }
     {
@@ -231,24 +225,18 @@ TEST_F(LoadBadInput, BlockInflatingPastTheLimitIsDropped)
 TEST_F(LoadBadInput, BlocksNestedPastTheLimitAreSkipped)
 {
     // Level k holds an object "Lk" and the block of level k + 1.
-    auto deepest = [](TarvelNode* node) {
-        int depth = 0, most = 0;
-        for (TarvelBasicNode* n = node->ScanTree(nullptr, depth); n; n = node->ScanTree(n, depth))
-            most = depth > most ? depth : most;
-        return most;
-    };
     std::string inner;
     for (int level = TarvelXMLHandler::cMaxBlockNesting; level >= 1; --level)
         inner = Block(EncodeBlock("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
     EXPECT_EQ(0, Load(Doc("<Node>" + inner + "</Node>")));
-    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, deepest(root));
+    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, DeepestLevel(root));
     root->RemoveAllChildren();
 
     inner.clear();
     for (int level = TarvelXMLHandler::cMaxBlockNesting + 1; level >= 1; --level)
         inner = Block(EncodeBlock("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
     EXPECT_EQ(0, Load(Doc("<Node>" + inner + "</Node>")));
-    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, deepest(root));
+    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, DeepestLevel(root));
     EXPECT_EQ(nullptr, Find(root, ("L" + std::to_string(TarvelXMLHandler::cMaxBlockNesting + 1)).c_str()));
 }
 

@@ -325,10 +325,7 @@ TEST_F(LoadJsonTest, AMillionDeepChainLoadsAndDeeperReportsFail)
         for (int i = 0; i <= 1000000; ++i)
             text += "]}";
         ASSERT_EQ(0, Load(text));
-        int depth = 0, deepest = 0;
-        for (TarvelBasicNode* n = root->ScanTree(nullptr, depth); n; n = root->ScanTree(n, depth))
-            deepest = depth > deepest ? depth : deepest;
-        EXPECT_EQ(1000000, deepest);
+        EXPECT_EQ(1000000, DeepestLevel(root));
         root->RemoveAllChildren();
     }
     {

@@ -128,6 +128,16 @@ inline TarvelNode* Find(TarvelBasicNode* node, const char* name)
     return nullptr;
 }
 
+// The deepest level below node that a walk of its tree reaches (1 for its
+// children).
+inline int DeepestLevel(TarvelBasicNode* node)
+{
+    int depth = 0, deepest = 0;
+    for (TarvelBasicNode* n = node->ScanTree(nullptr, depth); n; n = node->ScanTree(n, depth))
+        deepest = depth > deepest ? depth : deepest;
+    return deepest;
+}
+
 // bytes in base64, as the writer encodes a block; "" when encoding fails.
 inline std::string Base64(const std::string& bytes)
 {
