@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "bench_process.h"
 
 #define RAPIDJSON_HAS_STDSTRING 0
 #include <rapidjson/filereadstream.h>
@@ -41,23 +41,7 @@
 namespace
 {
 constexpr int cObjects = 1000000;
-constexpr int cMask = 2 | 4 | 8 | 16;
 constexpr int cJsonFormat = 2;
-
-int WriteReport(const std::string& path)
-{
-    TarvelNode* root = new TarvelNode(2, nullptr);
-    root->SetName("Root");
-    TarvelExecution* execution = new TarvelExecution(root);
-    execution->SetName("Import");
-    execution->SetStatus(2);
-    TarvelSet* objects = new TarvelSet(execution);
-    objects->SetName("ObjectSet");
-    FillReportObjects(objects, cObjects);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), cJsonFormat);
-    root->Delete();
-    return result;
-}
 
 // Written once per process, in a child, so the measuring process stays fresh.
 const std::string& ReportFile()
@@ -65,15 +49,8 @@ const std::string& ReportFile()
     static std::string path;
     if (!path.empty())
         return path;
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_json_" + std::to_string(getpid()) + ".json";
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(WriteReport(path) == 0 ? 0 : 1);
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        path.clear();
-    else
+    path = WriteBenchReportInChild(BenchTempPath("tarvel_bench_json_", ".json"), cObjects, cJsonFormat);
+    if (!path.empty())
         std::atexit([] { std::remove(ReportFile().c_str()); });
     return path;
 }

@@ -30,7 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "bench_process.h"
 
 #include <expat.h>
 
@@ -50,26 +50,9 @@
 namespace
 {
 constexpr int cObjects = 1000000;
-constexpr int cMask = 2 | 4 | 8 | 16;
 
 constexpr int cXmlFormat = 1;
 constexpr int cJsonFormat = 2;
-
-// Builds the model and writes the report at path; 0 when written.
-int WriteReport(const std::string& path, int format)
-{
-    TarvelNode* root = new TarvelNode(2, nullptr);
-    root->SetName("Root");
-    TarvelExecution* execution = new TarvelExecution(root);
-    execution->SetName("Import");
-    execution->SetStatus(2);
-    TarvelSet* objects = new TarvelSet(execution);
-    objects->SetName("ObjectSet");
-    FillReportObjects(objects, cObjects);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), format);
-    root->Delete();
-    return result;
-}
 
 // The report file, written once per process by the library itself, in a
 // child process: the measuring process's memory stays fresh, as in a
@@ -80,16 +63,11 @@ const std::string& ReportFile(int format = cXmlFormat)
     std::string& path = paths[format];
     if (!path.empty())
         return path;
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_load_" + std::to_string(getpid()) +
-           (format == cJsonFormat ? ".json" : ".xml");
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(WriteReport(path, format) == 0 ? 0 : 1);
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        path.clear();
-    else if (format == cJsonFormat)
+    path = WriteBenchReportInChild(BenchTempPath("tarvel_bench_load_", format == cJsonFormat ? ".json" : ".xml"),
+                                   cObjects, format);
+    if (path.empty())
+        return path;
+    if (format == cJsonFormat)
         std::atexit([] { std::remove(ReportFile(cJsonFormat).c_str()); });
     else
         std::atexit([] { std::remove(ReportFile(cXmlFormat).c_str()); });

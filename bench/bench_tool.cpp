@@ -17,20 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "bench_process.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Built without the tool, the benchmarks say so instead of running.
 #if !defined(TARVEL_REPORT_TOOL) || !defined(TARVEL_BARE_LOAD_CLIENT)
@@ -43,22 +33,6 @@ extern char** environ;
 namespace
 {
 constexpr int cObjects = 1000000;
-constexpr int cMask = 2 | 4 | 8 | 16;
-
-int WriteReport(const std::string& path)
-{
-    TarvelNode* root = new TarvelNode(2, nullptr);
-    root->SetName("Root");
-    TarvelExecution* execution = new TarvelExecution(root);
-    execution->SetName("Import");
-    execution->SetStatus(2);
-    TarvelSet* objects = new TarvelSet(execution);
-    objects->SetName("ObjectSet");
-    FillReportObjects(objects, cObjects);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
-    root->Delete();
-    return result;
-}
 
 // The report, written once per process in a child so that this process
 // stays small: a forked child starts with its parent's resident pages.
@@ -67,70 +41,19 @@ const std::string& ReportFile()
     static std::string path;
     if (!path.empty())
         return path;
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_tool_" + std::to_string(getpid()) + ".xml";
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(WriteReport(path) == 0 ? 0 : 1);
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        path.clear();
-    else
+    path = WriteBenchReportInChild(BenchTempPath("tarvel_bench_tool_", ".xml"), cObjects, 1);
+    if (!path.empty())
         std::atexit([] { std::remove(ReportFile().c_str()); });
     return path;
 }
 
-struct Run
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMegabytes = 0;
-};
-
-// Waits for child; its exit status and peak resident set.
-Run Wait(pid_t child, std::chrono::steady_clock::time_point start)
-{
-    Run run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return run;
-}
-
-void Report(benchmark::State& state, const std::vector<Run>& runs)
+void Report(benchmark::State& state, const std::vector<ProcessRun>& runs)
 {
     double peak = 0;
-    for (const Run& run : runs)
-        peak = run.peakMegabytes > peak ? run.peakMegabytes : peak;
+    for (const ProcessRun& run : runs)
+        peak = run.peakMiB > peak ? run.peakMiB : peak;
     state.counters["peak_rss_mb"] = peak;
     state.counters["objects"] = cObjects;
-}
-
-// Runs program with args once, its output thrown away.
-Run RunOnce(const char* program, const std::vector<std::string>& args)
-{
-    {
-        std::vector<std::string> words = {program};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return Run();
-        return Wait(child, start);
-    }
 }
 
 // Runs program with args once per iteration.
@@ -141,10 +64,10 @@ void RunIterations(benchmark::State& state, const char* program, const std::vect
         state.SkipWithError("built without the report tool (TARVEL_BUILD_TOOLS)");
         return;
     }
-    std::vector<Run> runs;
+    std::vector<ProcessRun> runs;
     for (auto _ : state)
     {
-        const Run run = RunOnce(program, args);
+        const ProcessRun run = RunProgram(program, args);
         if (!run.ok)
             state.SkipWithError("the program failed");
         state.SetIterationTime(run.seconds);
@@ -188,22 +111,12 @@ void BM_SummaryAgainstLoad(benchmark::State& state)
         state.SkipWithError(path.empty() ? "the report could not be written" : "built without the report tool");
         return;
     }
-    double load = 0, summary = 0, loadPeak = 0, summaryPeak = 0;
-    for (auto _ : state)
-    {
-        const Run bare = RunOnce(TARVEL_BARE_LOAD_CLIENT, {path});
-        const Run tool = RunOnce(TARVEL_REPORT_TOOL, {"summary", path, "--quiet"});
-        if (!bare.ok || !tool.ok)
-        {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        load += bare.seconds;
-        summary += tool.seconds;
-        loadPeak = bare.peakMegabytes > loadPeak ? bare.peakMegabytes : loadPeak;
-        summaryPeak = tool.peakMegabytes > summaryPeak ? tool.peakMegabytes : summaryPeak;
-        state.SetIterationTime(bare.seconds + tool.seconds);
-    }
+    const PairTotals totals =
+        RunPairs(state, TARVEL_BARE_LOAD_CLIENT, {path}, TARVEL_REPORT_TOOL, {"summary", path, "--quiet"});
+    if (!totals.ok)
+        return;
+    const double load = totals.baseSeconds, summary = totals.measuredSeconds;
+    const double loadPeak = totals.basePeakMiB, summaryPeak = totals.measuredPeakMiB;
     state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
     state.counters["summary_ms"] = 1000 * summary / static_cast<double>(state.iterations());
     state.counters["summary_over_load"] = summary / load;

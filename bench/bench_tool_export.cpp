@@ -23,9 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "bench_process.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,27 +32,18 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace
 {
 constexpr int cLargeObjects = 1000000;
 constexpr int cManyReports = 100;
 constexpr int cManyObjects = 10000;
-constexpr int cMask = 2 | 4 | 8 | 16;
 
 std::string Folder()
 {
     static std::string folder;
     if (folder.empty())
     {
-        const char* base = std::getenv("TMPDIR");
-        folder = std::string(base && *base ? base : "/tmp") + "/tarvel_bench_export_" + std::to_string(getpid());
+        folder = BenchTempPath("tarvel_bench_export_", "");
         std::filesystem::create_directories(folder);
         std::atexit([] {
             std::error_code ignored;
@@ -72,64 +62,12 @@ std::string Tool()
     return (self.parent_path().parent_path() / "tools/tarvel-report/tarvel-report").string();
 }
 
-// One report of count objects at path, written by the library; the
-// execution's name tells reports of the same size apart.
-int WriteReport(const std::string& path, int count, const std::string& name = "Import")
-{
-    TarvelNode* root = new TarvelNode(2, nullptr);
-    root->SetName("Root");
-    TarvelExecution* execution = new TarvelExecution(root);
-    execution->SetName(QelUnicodeString(name.c_str()));
-    execution->SetStatus(2);
-    TarvelSet* objects = new TarvelSet(execution);
-    objects->SetName("ObjectSet");
-    FillReportObjects(objects, count);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
-    root->Delete();
-    return result;
-}
-
-// What a finished child process took.
-struct Run
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-Run Wait(pid_t child, std::chrono::steady_clock::time_point start)
-{
-    Run run;
-    int status = 0;
-    rusage usage{};
-    if (child > 0 && wait4(child, &status, 0, &usage) == child)
-    {
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        run.peakMiB = usage.ru_maxrss / 1024.0;
-    }
-    return run;
-}
-
-// Work done in a child process of its own, so that its memory is its own and
-// starts fresh, as in a program that does this first thing.
-template <class Work>
-Run InChild(Work work)
-{
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(work() ? 0 : 1);
-    return Wait(child, start);
-}
-
 // The bare client: loads each report into a fresh model and deletes it
 // before the next; the last one is left to the end of the process, as the
 // export leaves each of its models.
-Run Load(const std::vector<std::string>& reports)
+ProcessRun Load(const std::vector<std::string>& reports)
 {
-    return InChild([&reports] {
+    return RunInChild([&reports] {
         for (std::size_t i = 0; i < reports.size(); ++i)
         {
             TarvelNode* root = new TarvelNode(2, nullptr);
@@ -143,22 +81,13 @@ Run Load(const std::vector<std::string>& reports)
     });
 }
 
-Run Export(const std::vector<std::string>& reports, const std::string& output, int jobs)
+ProcessRun Export(const std::vector<std::string>& reports, const std::string& output, int jobs)
 {
     std::error_code ignored;
     std::filesystem::remove_all(output, ignored);
-    std::vector<std::string> words{Tool(), "export", "--quiet", "-o", output, "--jobs", std::to_string(jobs)};
-    words.insert(words.end(), reports.begin(), reports.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return Run();
-    return Wait(child, start);
+    std::vector<std::string> args{"export", "--quiet", "-o", output, "--jobs", std::to_string(jobs)};
+    args.insert(args.end(), reports.begin(), reports.end());
+    return RunProgram(Tool(), args, false);
 }
 
 // Rows of every table of an export folder.
@@ -184,11 +113,11 @@ void Compare(benchmark::State& state, const std::vector<std::string>& reports, i
     const std::string output = Folder() + "/tables";
     for (auto _ : state)
     {
-        Run load, exported;
+        ProcessRun load, exported;
         for (int round = 0; round < 3; ++round)
         {
-            const Run loadRound = Load(reports);
-            const Run exportRound = Export(reports, output, jobs);
+            const ProcessRun loadRound = Load(reports);
+            const ProcessRun exportRound = Export(reports, output, jobs);
             if (!loadRound.ok || !exportRound.ok)
             {
                 state.SkipWithError(loadRound.ok ? "the export failed" : "the load failed");
@@ -215,7 +144,7 @@ void BM_ExportLargeReport(benchmark::State& state)
 {
     const std::string report = Folder() + "/large.xml";
     if (!std::filesystem::exists(report) &&
-        !InChild([&report] { return WriteReport(report, cLargeObjects) == 0; }).ok)
+        !RunInChild([&report] { return WriteBenchReport(report, cLargeObjects, 1) == 0; }).ok)
     {
         state.SkipWithError("the report could not be written");
         return;
@@ -228,9 +157,9 @@ void BM_ExportManyReports(benchmark::State& state)
     std::vector<std::string> reports;
     for (int i = 0; i < cManyReports; ++i)
         reports.push_back(Folder() + "/many" + std::to_string(i) + ".xml");
-    if (!std::filesystem::exists(reports.back()) && !InChild([&reports] {
+    if (!std::filesystem::exists(reports.back()) && !RunInChild([&reports] {
             for (std::size_t i = 0; i < reports.size(); ++i)
-                if (WriteReport(reports[i], cManyObjects, "Import" + std::to_string(i)) != 0)
+                if (WriteBenchReport(reports[i], cManyObjects, 1, "Import" + std::to_string(i)) != 0)
                     return false;
             return true;
         }).ok)

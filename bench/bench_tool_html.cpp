@@ -18,21 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "bench_process.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Built without the tool, the benchmark says so instead of running.
 #if !defined(TARVEL_REPORT_TOOL) || !defined(TARVEL_BARE_LOAD_CLIENT)
@@ -47,28 +39,9 @@ extern char** environ;
 
 namespace
 {
-constexpr int cMask = 2 | 4 | 8 | 16;
-
-int WriteReport(const std::string& path, int objects)
-{
-    TarvelNode* root = new TarvelNode(2, nullptr);
-    root->SetName("Root");
-    TarvelExecution* execution = new TarvelExecution(root);
-    execution->SetName("Import");
-    execution->SetStatus(2);
-    TarvelSet* set = new TarvelSet(execution);
-    set->SetName("ObjectSet");
-    FillReportObjects(set, objects);
-    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cMask, QelUnicodeString(), 1);
-    root->Delete();
-    return result;
-}
-
 std::string TempPath(const std::string& name)
 {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/tarvel_bench_html_" + std::to_string(getpid()) + "_" +
-           name;
+    return BenchTempPath("tarvel_bench_html_", "_" + name);
 }
 
 // The report of objects objects, written once per process in a child so
@@ -79,57 +52,14 @@ const std::string& ReportFile(int objects)
     auto found = paths.find(objects);
     if (found != paths.end())
         return found->second;
-    std::string path = TempPath(std::to_string(objects) + ".xml");
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(WriteReport(path, objects) == 0 ? 0 : 1);
-    int status = 1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        path.clear();
-    else if (paths.empty())
+    const std::string path = WriteBenchReportInChild(TempPath(std::to_string(objects) + ".xml"), objects, 1);
+    if (!path.empty() && paths.empty())
         std::atexit([] {
             for (const auto& entry : paths)
                 std::remove(entry.second.c_str());
             std::remove(TempPath("page.html").c_str());
         });
     return paths[objects] = path;
-}
-
-struct Run
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMegabytes = 0;
-};
-
-// Runs program with args once, its standard output thrown away; its exit
-// status, wall time and peak resident set.
-Run RunOnce(const char* program, const std::vector<std::string>& args)
-{
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return run;
 }
 
 void BM_HtmlAgainstLoad(benchmark::State& state)
@@ -149,22 +79,12 @@ void BM_HtmlAgainstLoad(benchmark::State& state)
         return;
     }
     const std::string page = TempPath("page.html");
-    double load = 0, html = 0, loadPeak = 0, htmlPeak = 0;
-    for (auto _ : state)
-    {
-        const Run bare = RunOnce(TARVEL_BARE_LOAD_CLIENT, {path});
-        const Run tool = RunOnce(TARVEL_REPORT_TOOL, {"html", path, "-o", page, "--max-rows", "10000", "--quiet"});
-        if (!bare.ok || !tool.ok)
-        {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        load += bare.seconds;
-        html += tool.seconds;
-        loadPeak = bare.peakMegabytes > loadPeak ? bare.peakMegabytes : loadPeak;
-        htmlPeak = tool.peakMegabytes > htmlPeak ? tool.peakMegabytes : htmlPeak;
-        state.SetIterationTime(bare.seconds + tool.seconds);
-    }
+    const PairTotals totals = RunPairs(state, TARVEL_BARE_LOAD_CLIENT, {path}, TARVEL_REPORT_TOOL,
+                                       {"html", path, "-o", page, "--max-rows", "10000", "--quiet"});
+    if (!totals.ok)
+        return;
+    const double load = totals.baseSeconds, html = totals.measuredSeconds;
+    const double loadPeak = totals.basePeakMiB, htmlPeak = totals.measuredPeakMiB;
     const double iterations = static_cast<double>(state.iterations());
     state.counters["objects"] = objects;
     state.counters["load_ms"] = 1000 * load / iterations;

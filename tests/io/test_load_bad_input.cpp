@@ -27,28 +27,6 @@ std::string Block(const std::string& value, int encoding = 1)
     return "<Data encoding=\"" + std::to_string(encoding) + "\" value=\"" + value + "\"/>";
 }
 
-std::string Base64(const std::string& bytes)
-{
-    char* text = nullptr;
-    unsigned int length = 0;
-    if (TarvelStreamBuffer::EncodeToBase64(bytes.data(), static_cast<unsigned int>(bytes.size()), text, length) != 0)
-        return std::string();
-    std::string result(text ? text : "");
-    delete[] text;
-    return result;
-}
-
-// The encoded form the writer gives a block of XML text.
-std::string Encode(const std::string& xml)
-{
-    uLongf size = compressBound(static_cast<uLong>(xml.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(xml.data()),
-              static_cast<uLong>(xml.size()), 3);
-    packed.resize(size);
-    return Base64(packed);
-}
-
 TEST_F(LoadBadInput, DocumentsThatAreNotReportsAnswerOne)
 {
     struct Row
@@ -181,10 +159,7 @@ TEST_F(LoadBadInput, DeletionsRefusedDeepInAChainCostBoundedWork)
         text += "</Node>";
     text += "</Node>";
     EXPECT_EQ(0, Load(text));
-    int count = 0, deepest = 0;
-    for (TarvelBasicNode* n = root->ScanTree(nullptr, count); n; n = root->ScanTree(n, count))
-        deepest = count > deepest ? count : deepest;
-    EXPECT_EQ(depth, deepest);
+    EXPECT_EQ(depth, DeepestLevel(root));
     root->RemoveAllChildren();
 }
 
@@ -198,10 +173,7 @@ TEST_F(LoadBadInput, MillionNestedElementsLoadAndDeeperDocumentsFail)
             text += "</Node>";
         text += "</Node>";
         EXPECT_EQ(0, Load(text));
-        int depth = 0, deepest = 0;
-        for (TarvelBasicNode* n = root->ScanTree(nullptr, depth); n; n = root->ScanTree(n, depth))
-            deepest = depth > deepest ? depth : deepest;
-        EXPECT_EQ(1000000, deepest);
+        EXPECT_EQ(1000000, DeepestLevel(root));
         root->RemoveAllChildren();
     }
     {
@@ -227,9 +199,9 @@ TEST_F(LoadBadInput, CorruptBlocksAreDropped)
     } rows[] = {
         {"not base64", Block("!!!!####")},
         {"base64 of bytes that do not inflate", Block(Base64("these bytes were never compressed"))},
-        {"truncated compressed data", Block(Encode("<Object Name=\"Lost\"/>").substr(0, 12))},
-        {"unknown encoding", Block(Encode("<Object Name=\"Lost\"/>"), 7)},
-        {"block that is not XML", Block(Encode("<Object Name=\"Lost\""))},
+        {"truncated compressed data", Block(EncodeBlock("<Object Name=\"Lost\"/>").substr(0, 12))},
+        {"unknown encoding", Block(EncodeBlock("<Object Name=\"Lost\"/>"), 7)},
+        {"block that is not XML", Block(EncodeBlock("<Object Name=\"Lost\""))},
         {"no value", "<Data encoding=\"1\"/>"},
     };
     for (const Row& row : rows)
@@ -242,29 +214,10 @@ TEST_F(LoadBadInput, CorruptBlocksAreDropped)
 
 TEST_F(LoadBadInput, BlockInflatingPastTheLimitIsDropped)
 {
-    // Zeros compress about a thousand to one: the block is small, its text
-    // would be larger than the foundation lets one block inflate to.
-    const unsigned long total = QelSysUncompressLimit + 1024ul * 1024ul;
-    z_stream stream{};
-    ASSERT_EQ(Z_OK, deflateInit(&stream, 9));
-    std::string packed;
-    std::string zeros(1024 * 1024, ' ');
-    std::string out(1024 * 1024, '\0');
-    for (unsigned long fed = 0; fed < total;)
-    {
-        stream.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
-        stream.avail_in = static_cast<uInt>(zeros.size());
-        fed += zeros.size();
-        const int flush = fed >= total ? Z_FINISH : Z_NO_FLUSH;
-        do
-        {
-            stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-            stream.avail_out = static_cast<uInt>(out.size());
-            deflate(&stream, flush);
-            packed.append(out.data(), out.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
+    // The block is small, its text would be larger than the foundation lets
+    // one block inflate to.
+    const std::string packed = CompressedPastTheInflateLimit();
+    ASSERT_FALSE(packed.empty());
     EXPECT_EQ(0, Load(Doc("<Node>" + Block(Base64(packed)) + "<Object Name=\"After\"/></Node>")));
     EXPECT_EQ("Node:Root(Object:After)", Picture(root));
 }
@@ -272,24 +225,18 @@ TEST_F(LoadBadInput, BlockInflatingPastTheLimitIsDropped)
 TEST_F(LoadBadInput, BlocksNestedPastTheLimitAreSkipped)
 {
     // Level k holds an object "Lk" and the block of level k + 1.
-    auto deepest = [](TarvelNode* node) {
-        int depth = 0, most = 0;
-        for (TarvelBasicNode* n = node->ScanTree(nullptr, depth); n; n = node->ScanTree(n, depth))
-            most = depth > most ? depth : most;
-        return most;
-    };
     std::string inner;
     for (int level = TarvelXMLHandler::cMaxBlockNesting; level >= 1; --level)
-        inner = Block(Encode("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
+        inner = Block(EncodeBlock("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
     EXPECT_EQ(0, Load(Doc("<Node>" + inner + "</Node>")));
-    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, deepest(root));
+    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, DeepestLevel(root));
     root->RemoveAllChildren();
 
     inner.clear();
     for (int level = TarvelXMLHandler::cMaxBlockNesting + 1; level >= 1; --level)
-        inner = Block(Encode("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
+        inner = Block(EncodeBlock("<Object Name=\"L" + std::to_string(level) + "\">" + inner + "</Object>"));
     EXPECT_EQ(0, Load(Doc("<Node>" + inner + "</Node>")));
-    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, deepest(root));
+    EXPECT_EQ(TarvelXMLHandler::cMaxBlockNesting, DeepestLevel(root));
     EXPECT_EQ(nullptr, Find(root, ("L" + std::to_string(TarvelXMLHandler::cMaxBlockNesting + 1)).c_str()));
 }
 

@@ -107,10 +107,7 @@ TEST_F(LoadElements, DeepDocumentGrowsTheStack)
     for (int i = 0; i < 150; ++i)
         body += "</Node>";
     ASSERT_EQ(0, Load(body));
-    int depth = 0, deepest = 0;
-    for (TarvelBasicNode* n = root->ScanTree(nullptr, depth); n; n = root->ScanTree(n, depth))
-        deepest = depth > deepest ? depth : deepest;
-    EXPECT_EQ(149, deepest);
+    EXPECT_EQ(149, DeepestLevel(root));
     EXPECT_EQ(QelUnicodeString("n0"), root->GetName());
 }
 

@@ -168,23 +168,6 @@ TEST_F(LoadJsonTest, TheFirstByteChoosesTheReader)
     EXPECT_EQ(QelUnicodeString("the file cannot be opened or read"), message);
 }
 
-// The encoded form the writer gives a block of XML text.
-std::string EncodeBlock(const std::string& xml)
-{
-    uLongf size = compressBound(static_cast<uLong>(xml.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(xml.data()),
-              static_cast<uLong>(xml.size()), 3);
-    packed.resize(size);
-    char* text = nullptr;
-    unsigned int length = 0;
-    if (TarvelStreamBuffer::EncodeToBase64(packed.data(), static_cast<unsigned int>(packed.size()), text, length) != 0)
-        return std::string();
-    std::string result(text ? text : "");
-    delete[] text;
-    return result;
-}
-
 std::string DataObject(const std::string& value, const std::string& encoding = "\"1\"")
 {
     return "{\"class\":\"Data\",\"encoding\":" + encoding + ",\"value\":\"" + value + "\"}";
@@ -322,33 +305,10 @@ TEST_F(LoadJsonTest, BlocksKeepTheirLimits)
     root->RemoveAllChildren();
 
     // A block that would inflate past the cap is dropped.
-    const unsigned long total = QelSysUncompressLimit + 1024ul * 1024ul;
-    z_stream stream{};
-    ASSERT_EQ(Z_OK, deflateInit(&stream, 9));
-    std::string packed;
-    std::string blanks(1024 * 1024, ' ');
-    std::string out(1024 * 1024, '\0');
-    for (unsigned long fed = 0; fed < total;)
-    {
-        stream.next_in = reinterpret_cast<Bytef*>(&blanks[0]);
-        stream.avail_in = static_cast<uInt>(blanks.size());
-        fed += blanks.size();
-        const int flush = fed >= total ? Z_FINISH : Z_NO_FLUSH;
-        do
-        {
-            stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-            stream.avail_out = static_cast<uInt>(out.size());
-            deflate(&stream, flush);
-            packed.append(out.data(), out.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    char* text = nullptr;
-    unsigned int length = 0;
-    ASSERT_EQ(0, TarvelStreamBuffer::EncodeToBase64(packed.data(), static_cast<unsigned int>(packed.size()), text,
-                                                    length));
-    const std::string encoded(text);
-    delete[] text;
+    const std::string packed = CompressedPastTheInflateLimit();
+    ASSERT_FALSE(packed.empty());
+    const std::string encoded = Base64(packed);
+    ASSERT_FALSE(encoded.empty());
     EXPECT_EQ(0, Load("{\"class\":\"Node\",\"children\":[" + DataObject(encoded) +
                       ",{\"class\":\"Object\",\"Name\":\"After\"}]}"));
     EXPECT_EQ("Node:Root(Object:After)", Picture(root));
@@ -365,10 +325,7 @@ TEST_F(LoadJsonTest, AMillionDeepChainLoadsAndDeeperReportsFail)
         for (int i = 0; i <= 1000000; ++i)
             text += "]}";
         ASSERT_EQ(0, Load(text));
-        int depth = 0, deepest = 0;
-        for (TarvelBasicNode* n = root->ScanTree(nullptr, depth); n; n = root->ScanTree(n, depth))
-            deepest = depth > deepest ? depth : deepest;
-        EXPECT_EQ(1000000, deepest);
+        EXPECT_EQ(1000000, DeepestLevel(root));
         root->RemoveAllChildren();
     }
     {

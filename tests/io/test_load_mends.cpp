@@ -22,26 +22,11 @@ protected:
     TarvelNode* root = nullptr;
 };
 
-std::string Encode(const std::string& xml)
-{
-    uLongf size = compressBound(static_cast<uLong>(xml.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(xml.data()),
-              static_cast<uLong>(xml.size()), 3);
-    packed.resize(size);
-    char* text = nullptr;
-    unsigned int length = 0;
-    TarvelStreamBuffer::EncodeToBase64(packed.data(), static_cast<unsigned int>(packed.size()), text, length);
-    std::string result(text ? text : "");
-    delete[] text;
-    return result;
-}
-
 TEST_F(LoadMends, ReferencesAcrossAnEncodedBlockStayResolved)
 {
     // A class read before the block, an object of the block using it, and
     // references after the block to the class and to a node of the block.
-    const std::string block = Encode("<Object Id=\"21\" Name=\"Private\" Private=\"T\" class=\"20\"/>");
+    const std::string block = EncodeBlock("<Object Id=\"21\" Name=\"Private\" Private=\"T\" class=\"20\"/>");
     ASSERT_EQ(0, Load("<Node><ClassObject Id=\"20\" Name=\"C\" type=\"Reference\"/>"
                       "<Set Name=\"S\"><Data encoding=\"1\" value=\"" + block + "\"/>"
                       "<Object Id=\"22\" Name=\"After\" class=\"20\" from=\"21\"/>"

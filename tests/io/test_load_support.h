@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace loadtest
 {
@@ -125,6 +126,70 @@ inline TarvelNode* Find(TarvelBasicNode* node, const char* name)
         if (n->IsOfType(TarvelBasicNode::NodeCode) && n->GetName() == QelUnicodeString(name))
             return static_cast<TarvelNode*>(n);
     return nullptr;
+}
+
+// The deepest level below node that a walk of its tree reaches (1 for its
+// children).
+inline int DeepestLevel(TarvelBasicNode* node)
+{
+    int depth = 0, deepest = 0;
+    for (TarvelBasicNode* n = node->ScanTree(nullptr, depth); n; n = node->ScanTree(n, depth))
+        deepest = depth > deepest ? depth : deepest;
+    return deepest;
+}
+
+// bytes in base64, as the writer encodes a block; "" when encoding fails.
+inline std::string Base64(const std::string& bytes)
+{
+    char* text = nullptr;
+    unsigned int length = 0;
+    if (TarvelStreamBuffer::EncodeToBase64(bytes.data(), static_cast<unsigned int>(bytes.size()), text, length) != 0)
+        return std::string();
+    std::string result(text ? text : "");
+    delete[] text;
+    return result;
+}
+
+// The encoded form the writer gives a block of XML text: compressed, then
+// in base64.
+inline std::string EncodeBlock(const std::string& xml)
+{
+    uLongf size = compressBound(static_cast<uLong>(xml.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(xml.data()),
+              static_cast<uLong>(xml.size()), 3);
+    packed.resize(size);
+    return Base64(packed);
+}
+
+// Compressed blanks that would inflate to 1 MiB more than the foundation
+// lets one block inflate to (blanks compress about a thousand to one, so the
+// block itself stays small); "" when compression cannot start.
+inline std::string CompressedPastTheInflateLimit()
+{
+    const unsigned long total = QelSysUncompressLimit + 1024ul * 1024ul;
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return std::string();
+    std::string packed;
+    std::string blanks(1024 * 1024, ' ');
+    std::string out(1024 * 1024, '\0');
+    for (unsigned long fed = 0; fed < total;)
+    {
+        stream.next_in = reinterpret_cast<Bytef*>(&blanks[0]);
+        stream.avail_in = static_cast<uInt>(blanks.size());
+        fed += blanks.size();
+        const int flush = fed >= total ? Z_FINISH : Z_NO_FLUSH;
+        do
+        {
+            stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            packed.append(out.data(), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return packed;
 }
 
 // Saves node's subtree as an XML report file and answers its bytes.

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <poll.h>
+#include <regex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -192,4 +193,33 @@ inline bool WriteWhole(const std::string& path, const std::string& text)
     out << text;
     return static_cast<bool>(out);
 }
+
+// How often the regular expression pattern occurs in text.
+inline long Occurrences(const std::string& text, const std::string& pattern)
+{
+    const std::regex expression(pattern);
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+}
+
+// The reports of the sample client (examples/transfer_report) in a folder of
+// their own; problem says why they are missing. A test program keeps one
+// for all its tests: Write is called once, from the holder's constructor.
+class SampleClientReports
+{
+  public:
+    std::string xml, json, problem;
+
+  protected:
+    void Write()
+    {
+        const std::string client = std::string(TARVEL_BINARY_DIR) + "/examples/transfer_report";
+        ToolResult run = RunProgram(client, {folder.Path()});
+        xml = folder.File("transfer_report.xml");
+        json = folder.File("transfer_report.json");
+        if (run.status != 0 || ReadWhole(xml).empty())
+            problem = "the sample client " + client + " did not write its report (status " +
+                      std::to_string(run.status) + "): " + run.err;
+    }
+    ToolFolder folder;
+};
 } // namespace tooltest

@@ -18,7 +18,7 @@ using namespace tooltest;
 namespace
 {
 // The sample client's reports, written once for the whole program.
-class SampleReport
+class SampleReport : public SampleClientReports
 {
   public:
     static const SampleReport& Get()
@@ -26,32 +26,14 @@ class SampleReport
         static SampleReport sample;
         return sample;
     }
-    std::string xml, json, problem;
 
   private:
-    SampleReport()
-    {
-        const std::string client = std::string(TARVEL_BINARY_DIR) + "/examples/transfer_report";
-        ToolResult run = RunProgram(client, {folder.Path()});
-        xml = folder.File("transfer_report.xml");
-        json = folder.File("transfer_report.json");
-        if (run.status != 0 || ReadWhole(xml).empty())
-            problem = "the sample client " + client + " did not write its report (status " +
-                      std::to_string(run.status) + "): " + run.err;
-    }
-    ToolFolder folder;
+    SampleReport() { Write(); }
 };
 
 #define REQUIRE_SAMPLE(sample)                                                                                         \
     const SampleReport& sample = SampleReport::Get();                                                                  \
     ASSERT_TRUE(sample.problem.empty()) << sample.problem
-
-// How often pattern occurs in text.
-long Occurrences(const std::string& text, const std::string& pattern)
-{
-    const std::regex expression(pattern);
-    return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {

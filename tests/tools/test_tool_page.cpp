@@ -29,35 +29,21 @@ std::string SheetPath()
 }
 
 // The sample client's XML report, written once for the whole program.
-struct PageSample
+struct PageSample : public SampleClientReports
 {
     static const PageSample& Get()
     {
         static PageSample sample;
         return sample;
     }
-    std::string xml, json, problem;
 
   private:
     PageSample()
     {
         UseSourceStyleSheet();
-        const std::string client = std::string(TARVEL_BINARY_DIR) + "/examples/transfer_report";
-        ToolResult run = RunProgram(client, {folder.Path()});
-        xml = folder.File("transfer_report.xml");
-        json = folder.File("transfer_report.json");
-        if (run.status != 0 || ReadWhole(xml).empty())
-            problem = "the sample client " + client + " did not write its report (status " +
-                      std::to_string(run.status) + "): " + run.err;
+        Write();
     }
-    ToolFolder folder;
 };
-
-long Occurrences(const std::string& text, const std::string& pattern)
-{
-    const std::regex expression(pattern);
-    return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
-}
 
 // The text of the element with id="id" in html, up to the next tag.
 std::string TextOfId(const std::string& html, const std::string& id)

@@ -256,6 +256,38 @@ bool ParseMask(const std::string& text, int& mask)
     return true;
 }
 
+bool LoadReportOrSay(LoadedReport& report, const std::string& path, bool quiet)
+{
+    std::string error;
+    if (report.Load(path, error, quiet))
+        return true;
+    PrintError(path, error);
+    return false;
+}
+
+void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter)
+{
+    command->add_option("-o,--output", out, "File to write, ending in .xml or .json")->required();
+    command->add_option("--filter", filter,
+                        "Filter mask of what to write, decimal or 0x hexadecimal (default 127: everything)");
+}
+
+bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter)
+{
+    filter = cKeepEverything;
+    if (!filterText.empty() && !ParseMask(filterText, filter))
+    {
+        PrintError(out, "--filter: not a mask: " + filterText);
+        return false;
+    }
+    if (FormatFromExtension(out) == 0)
+    {
+        PrintError(out, "unknown format: the name must end in .xml or .json");
+        return false;
+    }
+    return true;
+}
+
 long LoadedReport::CountNodes() const
 {
     if (!_root)

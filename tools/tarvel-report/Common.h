@@ -80,9 +80,23 @@ class LoadedReport
 // could not be read at all. What a failed load created stays under root.
 bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable);
 
+// Loads the report file at path into report; on failure prints the cause
+// against path on standard error and returns false (report.Unreadable()
+// then tells why).
+bool LoadReportOrSay(LoadedReport& report, const std::string& path, bool quiet);
+
 // Reads a filter mask given in decimal or as 0x... hexadecimal; false for
 // any other text.
 bool ParseMask(const std::string& text, int& mask);
+
+// Adds -o,--output (the file to write, .xml or .json) and --filter (the
+// mask of what to write, as text) to a command that saves a report.
+void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter);
+
+// Checks the options AddOutputOptions added: filter (cKeepEverything when
+// filterText is empty) and a format named by the extension of out. On a
+// problem prints it against out on standard error and returns false.
+bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter);
 
 // Saves the tree of root to path, in the format its extension names, under
 // filter; an XML report refers to styleSheet when it is not empty. A write

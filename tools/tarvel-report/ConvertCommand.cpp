@@ -31,32 +31,19 @@ void AddConvertCommand(CLI::App& app, int& status)
                     "Example:\n  tarvel-report convert run.xml -o run.json\n\n"
                     "Exit status: 0 done, 2 error.");
     command->add_option("REPORT", options->report, "Report file to read (XML or JSON)")->required();
-    command->add_option("-o,--output", options->out, "File to write, ending in .xml or .json")->required();
-    command->add_option("--filter", options->filter,
-                        "Filter mask of what to write, decimal or 0x hexadecimal (default 127: everything)");
+    AddOutputOptions(command, options->out, options->filter);
     command->add_option("--style-sheet", options->styleSheet, "Style sheet an XML report refers to");
     command->add_flag("--no-style-sheet", options->noStyleSheet, "Write an XML report without a style sheet");
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() {
         status = cExitError;
         int filter = cKeepEverything;
-        if (!options->filter.empty() && !ParseMask(options->filter, filter))
-        {
-            PrintError(options->out, "--filter: not a mask: " + options->filter);
+        if (!CheckOutputOptions(options->out, options->filter, filter))
             return;
-        }
-        if (FormatFromExtension(options->out) == 0)
-        {
-            PrintError(options->out, "unknown format: the name must end in .xml or .json");
-            return;
-        }
         LoadedReport report;
-        std::string error;
-        if (!report.Load(options->report, error, options->quiet))
-        {
-            PrintError(options->report, error);
+        if (!LoadReportOrSay(report, options->report, options->quiet))
             return;
-        }
+        std::string error;
         const std::string styleSheet =
             options->noStyleSheet ? std::string()
                                   : (options->styleSheet.empty() ? DefaultStyleSheet() : options->styleSheet);

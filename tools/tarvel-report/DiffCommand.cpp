@@ -325,13 +325,9 @@ void PrintJson(const Differences& d)
 // two large reports are never held together.
 bool Take(const std::string& path, bool quiet, DiffState& state)
 {
-    std::string error;
     LoadedReport report;
-    if (!report.Load(path, error, quiet))
-    {
-        PrintError(path, error);
+    if (!LoadReportOrSay(report, path, quiet))
         return false;
-    }
     state.Take(report.Root());
     return true;
 }

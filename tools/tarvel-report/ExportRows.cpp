@@ -108,19 +108,7 @@ void UniqueAttributes(TarvelObject& object, std::vector<TarvelAttribute*>& attri
 void PropertyArray(ExportTable& table, const TarvelBaseObject& object)
 {
     table.BeginArray();
-    QelUnicodeString text;
-    object.ComputePropertyString(text);
-    const std::string& bytes = text.UTF8();
-    std::size_t start = 0;
-    while (start < bytes.size())
-    {
-        std::size_t end = bytes.find(' ', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        if (end > start)
-            table.Text(bytes.data() + start, end - start);
-        start = end + 1;
-    }
+    ForEachPropertyWord(object, [&table](const char* data, std::size_t size) { table.Text(data, size); });
     table.EndArray();
 }
 

@@ -75,23 +75,13 @@ void AddReplayCommand(CLI::App& app, int& status)
         "Exit status: 0 the whole journal replayed, 1 replay stopped early (OUT still written), 2 error.");
     command->add_option("DIRECTORY", options->directory, "Folder holding the journal files")->required();
     command->add_option("NAME", options->name, "Base name of the journal files")->required();
-    command->add_option("-o,--output", options->out, "File to write, ending in .xml or .json")->required();
-    command->add_option("--filter", options->filter,
-                        "Filter mask of what to write, decimal or 0x hexadecimal (default 127: everything)");
+    AddOutputOptions(command, options->out, options->filter);
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() {
         status = cExitError;
         int filter = cKeepEverything;
-        if (!options->filter.empty() && !ParseMask(options->filter, filter))
-        {
-            PrintError(options->out, "--filter: not a mask: " + options->filter);
+        if (!CheckOutputOptions(options->out, options->filter, filter))
             return;
-        }
-        if (FormatFromExtension(options->out) == 0)
-        {
-            PrintError(options->out, "unknown format: the name must end in .xml or .json");
-            return;
-        }
         std::map<long, std::string> files;
         std::string error;
         if (!JournalFiles(options->directory, options->name, files, error))
@@ -113,11 +103,8 @@ void AddReplayCommand(CLI::App& app, int& status)
             const std::string path = options->directory + "/" + snapshot;
             // A snapshot that is not sound would leave half a model: nothing
             // is replayed onto it.
-            if (!model.Load(path, error, options->quiet))
-            {
-                PrintError(path, error);
+            if (!LoadReportOrSay(model, path, options->quiet))
                 return;
-            }
             root = model.Root();
         }
 

@@ -85,21 +85,8 @@ TarvelAttribute* AsAttribute(TarvelBasicNode* node)
 
 std::vector<std::string> PropertyWords(const TarvelBaseObject& object)
 {
-    // The library's own words, each followed by a blank but the last.
-    QelUnicodeString text;
-    object.ComputePropertyString(text);
     std::vector<std::string> words;
-    const std::string& bytes = text.UTF8();
-    std::size_t start = 0;
-    while (start < bytes.size())
-    {
-        std::size_t end = bytes.find(' ', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        if (end > start)
-            words.emplace_back(bytes, start, end - start);
-        start = end + 1;
-    }
+    ForEachPropertyWord(object, [&words](const char* data, std::size_t size) { words.emplace_back(data, size); });
     return words;
 }
 

@@ -24,6 +24,27 @@ TarvelEngine* AsEngine(TarvelBasicNode* node);
 TarvelMetric* AsMetric(TarvelBasicNode* node);
 TarvelAttribute* AsAttribute(TarvelBasicNode* node);
 
+// Calls each(data, size) with every property word of an object
+// ("BySelection", "Update", ...), in bit order, without copying the words.
+template <class Each>
+void ForEachPropertyWord(const TarvelBaseObject& object, Each each)
+{
+    // The library's own words, each followed by a blank but the last.
+    QelUnicodeString text;
+    object.ComputePropertyString(text);
+    const std::string& bytes = text.UTF8();
+    std::size_t start = 0;
+    while (start < bytes.size())
+    {
+        std::size_t end = bytes.find(' ', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start)
+            each(bytes.data() + start, end - start);
+        start = end + 1;
+    }
+}
+
 // The property words of an object ("BySelection", "Update", ...), in bit order.
 std::vector<std::string> PropertyWords(const TarvelBaseObject& object);
 

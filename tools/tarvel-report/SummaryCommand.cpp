@@ -280,10 +280,8 @@ void AddSummaryCommand(CLI::App& app, int& status)
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() {
         LoadedReport report;
-        std::string error;
-        if (!report.Load(options->report, error, options->quiet))
+        if (!LoadReportOrSay(report, options->report, options->quiet))
         {
-            PrintError(options->report, error);
             status = cExitError;
             return;
         }

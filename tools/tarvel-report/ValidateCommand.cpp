@@ -29,10 +29,8 @@ void AddValidateCommand(CLI::App& app, int& status)
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() {
         LoadedReport report;
-        std::string error;
-        if (!report.Load(options->report, error, options->quiet))
+        if (!LoadReportOrSay(report, options->report, options->quiet))
         {
-            PrintError(options->report, error);
             status = report.Unreadable() ? cExitError : cExitNo;
             return;
         }
