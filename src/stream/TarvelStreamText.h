@@ -547,23 +547,7 @@ inline unsigned int FormatGeneralFast(double value, char* out)
     {
         if (attempt == 3)
             return 0;
-        const int scale = 5 - exponent;
-        if (e < 0 && e > -64 && scale >= 0 && scale <= 3)
-        {
-            // The most frequent case, from 100 to 2^52, in 64 bits here.
-            const std::uint64_t scaled = mantissa * cPowersOfTen[scale];
-            const int shift = -e;
-            const std::uint64_t rest = scaled & ((1ull << shift) - 1);
-            const std::uint64_t half = 1ull << (shift - 1);
-            digits = scaled >> shift;
-            roundUp = rest > half || (rest == half && (digits & 1) != 0);
-            if (digits >= 100000 && digits < 1000000)
-            {
-                readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
-                break;
-            }
-        }
-        else if (!ScaleDigits(mantissa, e, scale, digits, roundUp, readsBack))
+        if (!ScaleDigits(mantissa, e, 5 - exponent, digits, roundUp, readsBack))
             return 0;
         if (digits < 100000)
             --exponent;
