@@ -128,11 +128,13 @@ int TarvelBaseObject::_putCompactAttributes(TarvelStreamBuffer& writer, int filt
         if (!_compactAttribute(child, filter, name, value) || _isReserved(name) ||
             (xml && !_isXmlName(name.UTF8())))
             continue;
-        // The first attribute child of a name is the one written.
+        // The first attribute child of a name is the one written. The name
+        // is compared first: only a child of the same name has its value
+        // text made to tell whether it would be written.
         bool repeated = false;
         for (TarvelBasicNode* earlier = TarvelBasicNode::ScanChildren(nullptr);
              earlier != child && !repeated; earlier = TarvelBasicNode::ScanChildren(earlier))
-            repeated = _compactAttribute(earlier, filter, earlierName, earlierValue) && earlierName == name;
+            repeated = earlier->GetName() == name && _compactAttribute(earlier, filter, earlierName, earlierValue);
         if (!repeated)
             sum += writer.AddAttribute(name, value);
     }
