@@ -102,26 +102,29 @@ QelUnicodeString TarvelFindStyleSheet(const char* installPath, const TarvelStyle
 TarvelStyleSheetPlaces TarvelOwnStyleSheetPlaces()
 {
     // The file that holds this function: the shared library, or a program
-    // linked with the library's objects.
-    static char libraryFile[PATH_MAX];
-    static bool known = false;
-    if (!known)
+    // linked with the library's objects. Found by the first call: a static
+    // initialised on first use is safe from concurrent saves, where a flag
+    // set by hand was not.
+    static const struct LibraryFile
     {
-        known = true;
-        libraryFile[0] = '\0';
-        Dl_info info;
-        const bool found = dladdr(reinterpret_cast<void*>(&TarvelOwnStyleSheetPlaces), &info) && info.dli_fname &&
-                           realpath(info.dli_fname, libraryFile);
-        if (!found)
+        char Path[PATH_MAX];
+        LibraryFile()
         {
-            // The main program may be known only by a name relative to a
-            // directory left since.
-            const ssize_t length = readlink("/proc/self/exe", libraryFile, sizeof libraryFile - 1);
-            libraryFile[length > 0 ? length : 0] = '\0';
+            Path[0] = '\0';
+            Dl_info info;
+            const bool found = dladdr(reinterpret_cast<void*>(&TarvelOwnStyleSheetPlaces), &info) && info.dli_fname &&
+                               realpath(info.dli_fname, Path);
+            if (!found)
+            {
+                // The main program may be known only by a name relative to a
+                // directory left since.
+                const ssize_t length = readlink("/proc/self/exe", Path, sizeof Path - 1);
+                Path[length > 0 ? length : 0] = '\0';
+            }
         }
-    }
+    } libraryFile;
     TarvelStyleSheetPlaces places;
-    places.LibraryFile = libraryFile;
+    places.LibraryFile = libraryFile.Path;
     places.DataDirFromLibraryDir = TARVEL_DATA_DIR_FROM_LIBRARY_DIR;
     places.InstallDataDir = TARVEL_INSTALL_DATA_DIR;
     places.BuildDir = TARVEL_BUILD_TREE;
