@@ -146,7 +146,10 @@ public:
         _values.clear();
         _locals.clear();
         _numbers.clear();
-        _seen.clear();
+        // Clearing a set wipes all its buckets: the set of an earlier object
+        // of many members is given up rather than wiped at every element.
+        if (!_seen.empty())
+            decltype(_seen)().swap(_seen);
         _names.clear();
         return true;
     }
