@@ -67,6 +67,17 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The bytes parsed and the heap the parse held at its largest, alone and as
+// a ratio to the file size.
+void ReportFigures(benchmark::State& state, const std::string& path, size_t largest)
+{
+    const double bytes = FileBytes(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["heap_bytes"] = static_cast<double>(largest);
+    state.counters["heap_per_file_byte"] = bytes > 0 ? largest / bytes : 0;
+    state.counters["file_bytes"] = bytes;
+}
+
 // Counts what it sees, so that nothing is optimised away.
 struct CountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CountingHandler>
 {
@@ -106,11 +117,7 @@ void BM_RapidJsonSAXParse(benchmark::State& state)
         largest = held > largest ? held : largest;
         std::fclose(file);
     }
-    const double bytes = FileBytes(path);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["heap_bytes"] = static_cast<double>(largest);
-    state.counters["heap_per_file_byte"] = bytes > 0 ? largest / bytes : 0;
-    state.counters["file_bytes"] = bytes;
+    ReportFigures(state, path, largest);
 }
 BENCHMARK(BM_RapidJsonSAXParse)->Unit(benchmark::kMillisecond);
 
@@ -214,11 +221,7 @@ void BM_SimdjsonOnDemandParse(benchmark::State& state)
         const size_t held = HeapInUse() - before;
         largest = held > largest ? held : largest;
     }
-    const double bytes = FileBytes(path);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["heap_bytes"] = static_cast<double>(largest);
-    state.counters["heap_per_file_byte"] = bytes > 0 ? largest / bytes : 0;
-    state.counters["file_bytes"] = bytes;
+    ReportFigures(state, path, largest);
     // The kernel chosen for this processor at run time.
     state.SetLabel(std::string(simdjson::get_active_implementation()->name()));
 }

@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "Common.h"
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -67,14 +69,6 @@ bool DescriptorPosition(int descriptor, std::uint64_t& position)
     return found;
 }
 
-std::uint64_t FileSizeAt(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 void FormatBytes(std::uint64_t bytes, char* out, size_t size)
 {
     const double megabytes = static_cast<double>(bytes) / 1e6;
@@ -101,13 +95,13 @@ ProgressWatch::ProgressWatch(Direction direction, const std::string& path, bool 
     _path = AbsolutePath(path);
     if (_direction == Direction::Reading)
     {
-        struct stat info;
-        if (stat(_path.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) <= cProgressThreshold)
+        const std::uint64_t size = FileSize(_path);
+        if (size <= cProgressThreshold)
         {
             _finished = true;
             return;
         }
-        _total = static_cast<std::uint64_t>(info.st_size);
+        _total = size;
     }
     _start = Now();
     _thread = std::thread([this]() { _run(); });
@@ -134,7 +128,7 @@ void ProgressWatch::Finish(bool done)
     {
         // A write quicker than the first look at it still shows its end
         // when the file came out large.
-        if (!done || _direction != Direction::Writing || FileSizeAt(_path) <= cProgressThreshold)
+        if (!done || _direction != Direction::Writing || FileSize(_path) <= cProgressThreshold)
             return;
     }
     std::uint64_t last = _lastDone;
@@ -147,7 +141,7 @@ void ProgressWatch::Finish(bool done)
         }
         else
         {
-            last = FileSizeAt(_path);
+            last = FileSize(_path);
             _shownTotal = last;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Common.h"
+#include "ReportWalk.h"
 
 #include <cstdio>
 #include <map>
@@ -12,26 +13,13 @@ namespace tarvel_report
 {
 namespace
 {
-// Notification severities and their names in reports.
+// Notification severities, in the order they are counted and listed.
 const int cSeverityCodes[] = {1, 2, 4, 8, 16, 32};
-const char* const cSeverityNames[] = {"Trace", "Debug", "Info", "Warning", "Error", "Fatal"};
 constexpr int cSeverityCount = 6;
 constexpr int cError = 16;
 constexpr int cFatal = 32;
 // Problems listed with the object they concern.
 constexpr size_t cListedProblems = 10;
-
-const char* StatusName(int status)
-{
-    switch (status)
-    {
-    case 1: return "Succeeded";
-    case 2: return "Warning";
-    case 4: return "Error";
-    case 8: return "Abort";
-    default: return "Unknown";
-    }
-}
 
 int SeverityIndex(int severity)
 {
@@ -168,7 +156,7 @@ std::string GateFailure(const Summary& summary, const Gate& gate)
         if (cSeverityCodes[i] >= gate.severity && summary.bySeverity[i] > 0)
         {
             count += summary.bySeverity[i];
-            worst = cSeverityNames[i];
+            worst = SeverityName(cSeverityCodes[i]);
         }
     if (count > 0)
         return std::to_string(count) + " notification" + (count == 1 ? "" : "s") + " of severity " + gate.name +
@@ -205,13 +193,13 @@ void PrintText(const std::string& file, const Summary& s)
 
     line.clear();
     for (int i = 0; i < cSeverityCount; ++i)
-        line += (i ? ", " : "") + std::string(cSeverityNames[i]) + " " + std::to_string(s.bySeverity[i]);
+        line += (i ? ", " : "") + std::string(SeverityName(cSeverityCodes[i])) + " " + std::to_string(s.bySeverity[i]);
     std::printf("Notifications: %ld (%s)\n", s.notifications, line.c_str());
     if (!s.problems.empty())
     {
         std::printf("First errors:\n");
         for (const Problem& p : s.problems)
-            std::printf("  %s %s: %s (object %s, OID %s)\n", cSeverityNames[SeverityIndex(p.severity)], p.name.c_str(),
+            std::printf("  %s %s: %s (object %s, OID %s)\n", SeverityName(p.severity), p.name.c_str(),
                         p.message.c_str(), p.objectName.c_str(), p.objectOid.empty() ? "none" : p.objectOid.c_str());
     }
 }
@@ -244,12 +232,13 @@ void PrintJson(const std::string& file, const Summary& s)
            ",\"dataSources\":" + std::to_string(s.dataSources) +
            ",\"notifications\":{\"total\":" + std::to_string(s.notifications) + ",\"bySeverity\":{";
     for (int i = 0; i < cSeverityCount; ++i)
-        out += std::string(i ? "," : "") + "\"" + cSeverityNames[i] + "\":" + std::to_string(s.bySeverity[i]);
+        out += std::string(i ? "," : "") + "\"" + SeverityName(cSeverityCodes[i]) + "\":" +
+               std::to_string(s.bySeverity[i]);
     out += "}},\"problems\":[";
     for (size_t i = 0; i < s.problems.size(); ++i)
     {
         const Problem& p = s.problems[i];
-        out += std::string(i ? "," : "") + "{\"severity\":\"" + cSeverityNames[SeverityIndex(p.severity)] +
+        out += std::string(i ? "," : "") + "{\"severity\":\"" + SeverityName(p.severity) +
                "\",\"name\":" + JsonQuote(p.name) + ",\"message\":" + JsonQuote(p.message) +
                ",\"object\":{\"name\":" + JsonQuote(p.objectName) + ",\"oid\":" + JsonQuote(p.objectOid) + "}}";
     }
