@@ -76,9 +76,8 @@ void Collect(TarvelNode* root, Summary& summary)
          node = root->ScanTree(TarvelBasicNode::NodeCode, node, depth))
     {
         const int type = node->GetType();
-        if (type == TarvelBasicNode::ObjectCode)
+        if (const TarvelObject* object = type == TarvelBasicNode::ObjectCode ? AsObject(node) : nullptr)
         {
-            const TarvelObject* object = static_cast<const TarvelObject*>(node);
             ++summary.objects;
             const int objectType = object->GetObjectType();
             ++summary.objectsByType[objectType >= 0 && objectType <= 8 ? objectType : 0];
@@ -98,19 +97,18 @@ void Collect(TarvelNode* root, Summary& summary)
             ++summary.classAttributes;
         else if (type == TarvelBasicNode::DataSourceCode)
             ++summary.dataSources;
-        else if (type == TarvelBasicNode::ExecutionCode)
+        else if (const TarvelExecution* execution = type == TarvelBasicNode::ExecutionCode ? AsExecution(node) : nullptr)
         {
-            const TarvelExecution* execution = static_cast<const TarvelExecution*>(node);
             summary.executions.push_back({node->GetName().UTF8(), execution->GetVersion().UTF8(), execution->GetStatus()});
         }
-        else if (type == TarvelBasicNode::EngineCode)
-            summary.engines.push_back({node->GetName().UTF8(), std::string(),
-                                       static_cast<const TarvelEngine*>(node)->GetStatus()});
-        else if (type == TarvelBasicNode::NotificationCode)
+        else if (const TarvelEngine* engine = type == TarvelBasicNode::EngineCode ? AsEngine(node) : nullptr)
+            summary.engines.push_back({node->GetName().UTF8(), std::string(), engine->GetStatus()});
+        else if (const TarvelNotification* notification =
+                     type == TarvelBasicNode::NotificationCode ? AsNotification(node) : nullptr)
         {
             int severity = 0;
             QelUnicodeString name, message;
-            static_cast<const TarvelNotification*>(node)->GetNotification(severity, name, message);
+            notification->GetNotification(severity, name, message);
             ++summary.notifications;
             const int index = SeverityIndex(severity);
             if (index < 0)
