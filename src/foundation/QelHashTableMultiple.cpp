@@ -1,10 +1,11 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelMemory.h>
 
+#include "QelPointerHash.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 
 // Bucket b holds _counts[b] items: none (null entry), one (the entry is the
@@ -140,14 +141,6 @@ namespace
 // Buckets of more items become long buckets at their first removal, and go
 // back to plain lists below half as many.
 constexpr int cLongFrom = 64;
-
-inline std::size_t _mapHash(const void* item, int room)
-{
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(item);
-    bits ^= bits >> 29;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
-}
 } // namespace
 
 struct QelHashTableMultiple::LongBucket
@@ -176,7 +169,7 @@ struct QelHashTableMultiple::LongBucket
     int Find(const void* item) const
     {
         const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = _mapHash(item, Room);
+        std::size_t i = QelPointerSlot(item, Room);
         while (Map[i].Item && Map[i].Item != item)
             i = (i + 1) & mask;
         return static_cast<int>(i);
@@ -205,7 +198,7 @@ struct QelHashTableMultiple::LongBucket
             j = (j + 1) & mask;
             if (!Map[j].Item)
                 return;
-            const int k = static_cast<int>(_mapHash(Map[j].Item, Room));
+            const int k = static_cast<int>(QelPointerSlot(Map[j].Item, Room));
             const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (stays)
                 continue;

@@ -4,8 +4,9 @@
 #include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "QelPointerHash.h"
+
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -723,14 +724,6 @@ namespace
 {
 // Metrics of more values use the map.
 constexpr int cNodeSlotsFrom = 32;
-
-inline std::size_t _nodeHash(const void* node, int room)
-{
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(node);
-    bits ^= bits >> 29;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
-}
 } // namespace
 
 struct TarvelBasicMetric::NodeSlots
@@ -749,7 +742,7 @@ struct TarvelBasicMetric::NodeSlots
     Entry& Find(const TarvelNode* node) const
     {
         const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = _nodeHash(node, Room);
+        std::size_t i = QelPointerSlot(node, Room);
         while (Map[i].Node && Map[i].Node != node)
             i = (i + 1) & mask;
         return Map[i];
