@@ -5,6 +5,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 
 #include "QelPointerHash.h"
+#include "TarvelReportDate.h"
 
 #include <climits>
 #include <cstdlib>
@@ -35,14 +36,6 @@ const int kNode = 2048;
 int IsKindWithoutText(int kind)
 {
     return kind == 64 || kind == 512 || kind == kNode;
-}
-
-// A date whose report text ("%Y.%m.%d %H:%M:%S" in UTC) reads back: years
-// 1000 to 9999, four digits.
-int IsReportableDate(const QelTime& time)
-{
-    const int year = time.GetYear(1);
-    return year >= 1000 && year <= 9999;
 }
 
 // Kinds whose values can be read from text. A text store of any other kind
@@ -323,7 +316,7 @@ long TarvelBasicMetric::SetValue(const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(const QelTime& time)
 {
-    if (!IsReportableDate(time))
+    if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
     return _storeSingle(kDate, TARVEL_STORE(SetValue(time)));
 }
@@ -383,7 +376,7 @@ long TarvelBasicMetric::SetValue(int position, const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(int position, const QelTime& time)
 {
-    if (!IsReportableDate(time))
+    if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
     return _storeAt(position, kDate, TARVEL_STORE(SetValue(time)));
 }
