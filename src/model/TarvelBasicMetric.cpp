@@ -454,14 +454,11 @@ long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
         return QEL_E_FAIL;
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
+        _releaseNodeUsage(value);
         if (HasTextReader(kind))
-        {
-            _releaseNodeUsage(value);
             return value.SetValueFromString(kind, text);
-        }
         // No text reader: the position holds nothing, rather than the
         // former value under a kind that cannot write it.
-        _releaseNodeUsage(value);
         value.UnSetValue();
         return QEL_S_FALSE;
     });
