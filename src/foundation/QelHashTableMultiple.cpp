@@ -1,16 +1,19 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelMemory.h>
 
+#include "QelPointerHash.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 
 // Bucket b holds _counts[b] items: none (null entry), one (the entry is the
-// item) or two and more (the entry is a block of _rooms[b] item pointers,
-// the items first to last in slots 1 to _counts[b], followed by their
-// hashes). The bucket records share one block of memory.
+// item, _rooms[b] holds its hash) or two and more (the entry is a block of
+// _rooms[b] item pointers, the items first to last in slots 1 to
+// _counts[b], followed by their hashes). Every item's hash is thus kept, and
+// computed once, when it is inserted. The bucket records share one block of
+// memory.
 
 namespace
 {
@@ -140,14 +143,6 @@ namespace
 // Buckets of more items become long buckets at their first removal, and go
 // back to plain lists below half as many.
 constexpr int cLongFrom = 64;
-
-inline std::size_t _mapHash(const void* item, int room)
-{
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(item);
-    bits ^= bits >> 29;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
-}
 } // namespace
 
 struct QelHashTableMultiple::LongBucket
@@ -176,7 +171,7 @@ struct QelHashTableMultiple::LongBucket
     int Find(const void* item) const
     {
         const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = _mapHash(item, Room);
+        std::size_t i = QelPointerSlot(item, Room);
         while (Map[i].Item && Map[i].Item != item)
             i = (i + 1) & mask;
         return static_cast<int>(i);
@@ -205,7 +200,7 @@ struct QelHashTableMultiple::LongBucket
             j = (j + 1) & mask;
             if (!Map[j].Item)
                 return;
-            const int k = static_cast<int>(_mapHash(Map[j].Item, Room));
+            const int k = static_cast<int>(QelPointerSlot(Map[j].Item, Room));
             const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (stays)
                 continue;
@@ -272,7 +267,7 @@ void QelHashTableMultiple::_squeeze(int bucket)
         if (kept == 1)
         {
             _buckets[bucket] = list[0];
-            _rooms[bucket] = 0;
+            _rooms[bucket] = static_cast<int>(hashes[0]);
             std::free(list);
         }
     }
@@ -429,6 +424,7 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
             if (kept == 1)
             {
                 _buckets[b] = list[0];
+                _rooms[b] = static_cast<int>(hashes[0]);
                 std::free(list);
             }
             else
@@ -442,6 +438,7 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
             continue;
         }
         _buckets[b] = other._buckets[b];
+        _rooms[b] = other._rooms[b];
         _counts[b] = n;
         _size += n;
         --_unused;
@@ -504,6 +501,7 @@ int QelHashTableMultiple::_insert(void* item)
     if (n == 0)
     {
         _buckets[b] = item;
+        _rooms[b] = static_cast<int>(hash);
         _counts[b] = 1;
         --_unused;
         ++_size;
@@ -515,7 +513,7 @@ int QelHashTableMultiple::_insert(void* item)
         if (!list)
             return 0;
         unsigned int* hashes = _hashes(list, cFirstRoom);
-        hashes[0] = _hash(_buckets[b]);
+        hashes[0] = static_cast<unsigned int>(_rooms[b]);
         hashes[1] = hash;
         list[0] = _buckets[b];
         list[1] = item;
@@ -793,7 +791,7 @@ void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
     if (n - 1 == 1)
     {
         _buckets[bucket] = list[0];
-        _rooms[bucket] = 0;
+        _rooms[bucket] = static_cast<int>(_hashes(list, _rooms[bucket])[0]);
         std::free(list);
     }
     --_size;
@@ -858,27 +856,19 @@ void QelHashTableMultiple::_grow()
     const decltype(_counts) counts(block);
     const decltype(_rooms) rooms(block);
     const unsigned int modulo = static_cast<unsigned int>(dimension);
-    // The hashes are gathered once, in item order, and kept for the filing
-    // below (a hash of a lone item reads the item, often far away in
-    // memory); without room for them they are gathered again.
-    unsigned int* hashes = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * static_cast<std::size_t>(_size)));
     // First the count of each new bucket, then every bucket list at once:
     // when one cannot be allocated the table stays as it was.
-    int h = 0;
     for (int b = 0; b < _dimension; ++b)
     {
         const int n = _counts[b];
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
-        // Bucket lists know their hashes; a lone item is asked.
-        const unsigned int* known = n >= 2 ? _hashes(_buckets[b], _rooms[b]) : nullptr;
+        // A list keeps its hashes behind its items, a lone item in its
+        // room field.
+        const unsigned int* known =
+            n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
         for (int i = 0; i < n; ++i)
             if (items[i])
-            {
-                const unsigned int hash = known ? known[i] : _hash(items[i]);
-                if (hashes)
-                    hashes[h++] = hash;
-                ++counts[hash % modulo];
-            }
+                ++counts[known[i] % modulo];
     }
     bool failed = false;
     for (int b = 0; b < dimension && !failed; ++b)
@@ -896,13 +886,11 @@ void QelHashTableMultiple::_grow()
             if (counts[b] >= 2)
                 std::free(buckets[b]);
         QelMemFree(block);
-        std::free(hashes);
         _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
         return;
     }
     // Buckets in order and each bucket's items first to last: the items of
     // one key land in their new bucket in the order they were inserted.
-    h = 0;
     int unused = dimension;
     for (int b = 0; b < dimension; ++b)
     {
@@ -914,12 +902,13 @@ void QelHashTableMultiple::_grow()
     {
         const int n = _counts[b];
         void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        const unsigned int* known =
+            n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
         for (int i = 0; i < n; ++i)
         {
             if (!items[i])
                 continue;
-            const unsigned int hash =
-                hashes ? hashes[h++] : (n >= 2 ? _hashes(_buckets[b], _rooms[b])[i] : _hash(items[i]));
+            const unsigned int hash = known[i];
             const unsigned int to = hash % modulo;
             if (rooms[to])
             {
@@ -927,7 +916,11 @@ void QelHashTableMultiple::_grow()
                 _hashes(buckets[to], rooms[to])[counts[to]] = hash;
             }
             else
+            {
+                // The new bucket's only item (its room field is still 0).
                 buckets[to] = items[i];
+                rooms[to] = static_cast<int>(hash);
+            }
             ++counts[to];
         }
         if (n >= 2)
@@ -935,7 +928,6 @@ void QelHashTableMultiple::_grow()
     }
     // Long buckets are made again when asked; the held stores and their
     // scratch are sized for the old dimension.
-    std::free(hashes);
     _freeLongs();
     std::free(_held);
     _held = nullptr;

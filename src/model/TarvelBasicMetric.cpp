@@ -4,8 +4,10 @@
 #include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "QelPointerHash.h"
+#include "TarvelReportDate.h"
+
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -34,14 +36,6 @@ const int kNode = 2048;
 int IsKindWithoutText(int kind)
 {
     return kind == 64 || kind == 512 || kind == kNode;
-}
-
-// A date whose report text ("%Y.%m.%d %H:%M:%S" in UTC) reads back: years
-// 1000 to 9999, four digits.
-int IsReportableDate(const QelTime& time)
-{
-    const int year = time.GetYear(1);
-    return year >= 1000 && year <= 9999;
 }
 
 // Kinds whose values can be read from text. A text store of any other kind
@@ -322,7 +316,7 @@ long TarvelBasicMetric::SetValue(const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(const QelTime& time)
 {
-    if (!IsReportableDate(time))
+    if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
     return _storeSingle(kDate, TARVEL_STORE(SetValue(time)));
 }
@@ -382,7 +376,7 @@ long TarvelBasicMetric::SetValue(int position, const QelBinary& bytes)
 
 long TarvelBasicMetric::SetValue(int position, const QelTime& time)
 {
-    if (!IsReportableDate(time))
+    if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
     return _storeAt(position, kDate, TARVEL_STORE(SetValue(time)));
 }
@@ -460,14 +454,11 @@ long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
         return QEL_E_FAIL;
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
+        _releaseNodeUsage(value);
         if (HasTextReader(kind))
-        {
-            _releaseNodeUsage(value);
             return value.SetValueFromString(kind, text);
-        }
         // No text reader: the position holds nothing, rather than the
         // former value under a kind that cannot write it.
-        _releaseNodeUsage(value);
         value.UnSetValue();
         return QEL_S_FALSE;
     });
@@ -723,14 +714,6 @@ namespace
 {
 // Metrics of more values use the map.
 constexpr int cNodeSlotsFrom = 32;
-
-inline std::size_t _nodeHash(const void* node, int room)
-{
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(node);
-    bits ^= bits >> 29;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
-}
 } // namespace
 
 struct TarvelBasicMetric::NodeSlots
@@ -749,7 +732,7 @@ struct TarvelBasicMetric::NodeSlots
     Entry& Find(const TarvelNode* node) const
     {
         const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = _nodeHash(node, Room);
+        std::size_t i = QelPointerSlot(node, Room);
         while (Map[i].Node && Map[i].Node != node)
             i = (i + 1) & mask;
         return Map[i];

@@ -545,9 +545,10 @@ int TarvelNode::InitOidAccess()
             // Grows with the objects it holds, so that a search stays short.
             index->SetGrowing(1);
             ++_nOidIndexes;
-            TarvelOidIndexServingChanged();
         }
-        TarvelOidIndexMove::IndexCreated(this); // entries below now belong here
+        // Entries below now belong here; the notes of serving indexes go
+        // out of date there, once the index serving the father is found.
+        TarvelOidIndexMove::IndexCreated(this);
     }
     return _ownIndex() ? 0 : 1;
 }

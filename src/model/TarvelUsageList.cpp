@@ -1,7 +1,8 @@
 #include "TarvelUsageList.h"
 
+#include "QelPointerHash.h"
+
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,14 +11,6 @@ namespace
 // Lists up to this many entries remove by search and shift.
 constexpr int cIndexFrom = 32;
 constexpr int cFirstRoom = 4;
-
-inline std::size_t _hashOf(const void* user, int room)
-{
-    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(user);
-    bits ^= bits >> 29;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(bits >> 32) & static_cast<std::size_t>(room - 1);
-}
 } // namespace
 
 TarvelUsageList::TarvelUsageList()
@@ -45,7 +38,7 @@ void TarvelUsageList::_dropIndex()
 
 TarvelUsageList::IndexSlot* TarvelUsageList::_find(const TarvelNode* user) const
 {
-    std::size_t i = _hashOf(user, _slotRoom);
+    std::size_t i = QelPointerSlot(user, _slotRoom);
     const std::size_t mask = static_cast<std::size_t>(_slotRoom - 1);
     for (;;)
     {

@@ -7,6 +7,7 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
+#include "TarvelReportDate.h"
 #include "TarvelStreamText.h"
 
 #include <cmath>
@@ -39,9 +40,6 @@ const int kNlsString = 1024;
 const int kNode = 2048;
 
 const char* const kDateFormat = "%Y.%m.%d %H:%M:%S";
-// Report dates are always written and read in UTC so that a date read back
-// from its text is the same second in any host time zone.
-const int kReportZone = 1;
 
 // Owned objects are made without letting an allocation failure escape: the
 // setters turn a null into 0x80004005.
@@ -389,8 +387,7 @@ long TarvelValue::SetValue(const QelBinary& bytes)
 long TarvelValue::SetValue(const QelTime& time)
 {
     // Only dates whose text form reads back (four-digit years in UTC).
-    const int year = time.GetYear(kReportZone);
-    if (year < 1000 || year > 9999)
+    if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
     _changeKind(kDate);
     if (_storage.time)
