@@ -228,7 +228,7 @@ void BM_UnicodeStringBuildFromUTF8(benchmark::State& state)
     for (auto _ : state)
     {
         text.BuildFromUTF8(bytes.data(), static_cast<int>(bytes.size()));
-        benchmark::DoNotOptimize(text.UTF8().data());
+        benchmark::DoNotOptimize(text.CastToCharPtr());
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(bytes.size()));
     state.counters["chars"] = static_cast<double>(text.GetLengthInChar());

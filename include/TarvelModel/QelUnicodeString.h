@@ -5,8 +5,10 @@
 #include <TarvelModel/TarvelExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 class QelString;
 
@@ -46,14 +48,14 @@ public:
     /// and the length and the first byte settle most of those comparisons.
     int operator==(const QelUnicodeString& other) const
     {
-        const std::size_t size = _text.size();
-        if (size != other._text.size())
+        const std::string_view a = View();
+        const std::string_view b = other.View();
+        const std::size_t size = a.size();
+        if (size != b.size())
             return 0;
         if (size == 0)
             return 1;
-        const char* a = _text.data();
-        const char* b = other._text.data();
-        return a[0] == b[0] && std::memcmp(a, b, size) == 0 ? 1 : 0;
+        return a[0] == b[0] && std::memcmp(a.data(), b.data(), size) == 0 ? 1 : 0;
     }
     int operator!=(const QelUnicodeString& other) const;
     int operator<=(const QelUnicodeString& other) const;
@@ -121,11 +123,29 @@ public:
     /// U+FFFD); answers 0.
     int BuildFromUTF8(const char* bytes, int length);
 
-    /// Direct access to the held UTF-8 bytes, for the writers.
-    const std::string& UTF8() const { return _text; }
+    /// A copy of the UTF-8 bytes (the empty string when no memory is left).
+    /// Reading the text without a copy: View().
+    std::string UTF8() const;
+    /// The held UTF-8 bytes, without a copy; valid until the text next
+    /// changes. The fast access for readers and writers.
+    std::string_view View() const noexcept
+    {
+        if (_storage[cRoomAt] != cHeapMark)
+            return std::string_view(reinterpret_cast<const char*>(_storage), cInline - _storage[cRoomAt]);
+        const char* block;
+        std::uint32_t size;
+        std::memcpy(&block, _storage, sizeof block);
+        std::memcpy(&size, _storage + sizeof block, sizeof size);
+        return std::string_view(block, size);
+    }
 
 private:
-    std::string _text;
+    // Texts of up to cInline bytes are held in place, longer ones in a heap
+    // block; the last byte tells which (cHeapMark) or the room left in place.
+    static constexpr std::size_t cInline = 15;
+    static constexpr std::size_t cRoomAt = 15;
+    static constexpr unsigned char cHeapMark = 0xFF;
+    alignas(8) unsigned char _storage[16];
 };
 
 #endif
