@@ -4,9 +4,10 @@
 // The storage of QelString and QelUnicodeString: N bytes that hold a text of
 // up to N-1 bytes in place and a longer one in a heap block.
 //
-//   in place: bytes 0..N-2 the text and its terminating null, byte N-1 the
-//             room left (N-1 - size), so a text of N-1 bytes ends on the
-//             null that byte N-1 then holds;
+//   in place: bytes 0..N-2 the text, then nulls (the first is its
+//             terminator; all of them zero, so that equal texts in place
+//             are equal storage), byte N-1 the room left (N-1 - size), so
+//             a text of N-1 bytes ends on the null that byte N-1 then holds;
 //   heap:     bytes 0..7 the block, 8..11 the size, 12 the capacity code,
 //             byte N-1 cHeapMark.
 //
@@ -85,9 +86,11 @@ struct QelSmallText
         return code == 0 ? Size(s) : (static_cast<std::size_t>(1) << code) - 1;
     }
 
+    // Every byte is set, so that the inline readers of the class headers
+    // may read the fields of both forms before choosing.
     static void InitEmpty(unsigned char* s) noexcept
     {
-        s[0] = 0;
+        std::memset(s, 0, N - 1);
         s[N - 1] = static_cast<unsigned char>(cInline);
     }
 
@@ -110,7 +113,12 @@ struct QelSmallText
         }
         else
         {
-            s[n] = 0;
+            // The bytes left behind by a shorter text become nulls again.
+            const std::size_t held = cInline - s[N - 1];
+            if (n < held)
+                std::memset(s + n, 0, held - n);
+            else
+                s[n] = 0;
             s[N - 1] = static_cast<unsigned char>(cInline - n);
         }
     }
@@ -161,6 +169,14 @@ struct QelSmallText
     // its length needs. False, with the text untouched, on no memory.
     static bool Assign(unsigned char* s, const char* bytes, std::size_t n) noexcept
     {
+        if (!IsHeap(s) && n <= cInline)
+        {
+            // The common case of a short text replacing a short text.
+            std::memmove(s, bytes, n);
+            std::memset(s + n, 0, cInline - n);
+            s[N - 1] = static_cast<unsigned char>(cInline - n);
+            return true;
+        }
         if (n <= Capacity(s))
         {
             if (n)
@@ -179,8 +195,8 @@ struct QelSmallText
             std::memcpy(copy, bytes, n);
             std::free(Block(s));
             std::memcpy(s, copy, n);
-            s[N - 1] = 0;
-            SetSize(s, n);
+            std::memset(s + n, 0, cInline - n);
+            s[N - 1] = static_cast<unsigned char>(cInline - n);
             return true;
         }
         // A new block, filled before the old one goes since the bytes may
@@ -206,6 +222,40 @@ struct QelSmallText
     {
         if (n == 0)
             return true;
+        // With room left, the bytes go straight in (one byte, the common
+        // case of a text built character by character, without a call).
+        if (IsHeap(s))
+        {
+            std::uint32_t held;
+            std::memcpy(&held, s + cSizeAt, sizeof held);
+            const unsigned char code = s[cCodeAt];
+            if (code != 0 && n < (static_cast<std::size_t>(1) << code) - held)
+            {
+                char* const block = Block(s);
+                if (n == 1)
+                    block[held] = *bytes;
+                else
+                    std::memmove(block + held, bytes, n);
+                block[held + n] = 0;
+                held += static_cast<std::uint32_t>(n);
+                std::memcpy(s + cSizeAt, &held, sizeof held);
+                return true;
+            }
+        }
+        else
+        {
+            const std::size_t held = cInline - s[N - 1];
+            if (n <= cInline - held)
+            {
+                if (n == 1)
+                    s[held] = static_cast<unsigned char>(*bytes);
+                else
+                    std::memmove(s + held, bytes, n);
+                s[held + n] = 0;
+                s[N - 1] = static_cast<unsigned char>(cInline - held - n);
+                return true;
+            }
+        }
         const std::size_t size = Size(s);
         if (n > cMaxSize - size)
             return false;

@@ -83,12 +83,16 @@ QelString& QelString::operator=(const char* text)
 
 int QelString::operator==(const QelString& other) const
 {
+    // Texts in place are followed by nulls and their room: equal texts are
+    // equal storage.
+    if (!Text::IsHeap(_storage) && !Text::IsHeap(other._storage))
+        return std::memcmp(_storage, other._storage, sizeof _storage) == 0 ? 1 : 0;
     return View() == other.View() ? 1 : 0;
 }
 
 int QelString::operator!=(const QelString& other) const
 {
-    return View() != other.View() ? 1 : 0;
+    return *this == other ? 0 : 1;
 }
 
 int QelString::operator<(const QelString& other) const

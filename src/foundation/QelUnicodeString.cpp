@@ -535,10 +535,11 @@ int QelUnicodeString::BuildFromNum(double value, const char* format)
 
 int QelUnicodeString::ConvertToUTF8(char* buffer, int capacity) const
 {
-    const std::size_t size = Text::Size(_storage);
+    const std::string_view text = View();
+    const std::size_t size = text.size();
     if (!buffer || capacity <= 0 || size + 1 > static_cast<std::size_t>(capacity))
         return -1;
-    std::memcpy(buffer, Text::Data(_storage), size);
+    std::memcpy(buffer, text.data(), size);
     buffer[size] = '\0';
     return static_cast<int>(size);
 }

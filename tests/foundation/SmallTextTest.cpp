@@ -32,14 +32,20 @@ T Make(const std::string& bytes)
     return T(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// The held bytes, checked against the terminator the C view promises.
+// The held bytes, checked against the terminator the C view promises and
+// against a fresh text of the same bytes (whatever form either has).
 template <class T>
 std::string Held(const T& text)
 {
     const std::string_view view = text.View();
     EXPECT_EQ(text.CastToCharPtr(), view.data());
     EXPECT_EQ(text.CastToCharPtr()[view.size()], '\0');
-    return std::string(view);
+    const std::string bytes(view);
+    const T fresh = Make<T>(bytes);
+    EXPECT_EQ(text == fresh, 1);
+    EXPECT_EQ(fresh == text, 1);
+    EXPECT_EQ(text != fresh, 0);
+    return bytes;
 }
 
 template <class T>
