@@ -33,6 +33,8 @@ struct QelSmallText
 {
     static_assert(N >= 16 && N <= 255, "the room byte must hold N-1");
     static_assert(sizeof(char*) == 8, "the heap form holds a 64-bit pointer");
+    static_assert(N % 8 == 0, "the in place form is cleared by words");
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ClearFrom masks words by byte order");
 
     static constexpr std::size_t cInline = N - 1;
     static constexpr unsigned char cHeapMark = 0xFF;
@@ -102,6 +104,21 @@ struct QelSmallText
         InitEmpty(s);
     }
 
+    // In place form: zeroes the bytes from n on (n <= cInline), the room
+    // byte included, by masking words rather than by a call.
+    static void ClearFrom(unsigned char* s, std::size_t n) noexcept
+    {
+        for (std::size_t at = 0; at < N; at += 8)
+        {
+            std::uint64_t word;
+            std::memcpy(&word, s + at, sizeof word);
+            const std::size_t keep = n <= at ? 0 : n - at;
+            if (keep < 8)
+                word &= (static_cast<std::uint64_t>(1) << (8 * keep)) - 1;
+            std::memcpy(s + at, &word, sizeof word);
+        }
+    }
+
     // Sets the size to n (at most Capacity) and writes the terminator.
     static void SetSize(unsigned char* s, std::size_t n) noexcept
     {
@@ -113,12 +130,8 @@ struct QelSmallText
         }
         else
         {
-            // The bytes left behind by a shorter text become nulls again.
-            const std::size_t held = cInline - s[N - 1];
-            if (n < held)
-                std::memset(s + n, 0, held - n);
-            else
-                s[n] = 0;
+            // The bytes left behind by a longer text become nulls again.
+            ClearFrom(s, n);
             s[N - 1] = static_cast<unsigned char>(cInline - n);
         }
     }
@@ -173,7 +186,7 @@ struct QelSmallText
         {
             // The common case of a short text replacing a short text.
             std::memmove(s, bytes, n);
-            std::memset(s + n, 0, cInline - n);
+            ClearFrom(s, n);
             s[N - 1] = static_cast<unsigned char>(cInline - n);
             return true;
         }
@@ -195,7 +208,7 @@ struct QelSmallText
             std::memcpy(copy, bytes, n);
             std::free(Block(s));
             std::memcpy(s, copy, n);
-            std::memset(s + n, 0, cInline - n);
+            ClearFrom(s, n);
             s[N - 1] = static_cast<unsigned char>(cInline - n);
             return true;
         }

@@ -539,8 +539,8 @@ int QelUnicodeString::ConvertToUTF8(char* buffer, int capacity) const
     const std::size_t size = text.size();
     if (!buffer || capacity <= 0 || size + 1 > static_cast<std::size_t>(capacity))
         return -1;
-    std::memcpy(buffer, text.data(), size);
-    buffer[size] = '\0';
+    // The held text ends on its null: copied with it.
+    std::memcpy(buffer, text.data(), size + 1);
     return static_cast<int>(size);
 }
 
