@@ -2,10 +2,25 @@
 
 #include <TarvelModel/QelListPtrTarvelNode.h>
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelAttribute.h>
+#include <TarvelModel/TarvelNotification.h>
 
 #include "TarvelLinkKinds.h"
 
 #include <new>
+
+// The sizes the memory of a large run rests on (x86-64 with glibc, whose
+// malloc hands out chunks of the request plus 8 bytes, rounded up to 16): an
+// object, each of its attributes and its notifications. A member added to a
+// node class shows in every node of a report; these make it a deliberate
+// choice.
+#if defined(__x86_64__) && defined(__GLIBC__)
+static_assert(sizeof(TarvelBasicNode) == 64, "the base part: links, working area, transaction, status");
+static_assert(sizeof(TarvelNode) == 104, "a named node fills the base part's last four bytes");
+static_assert(sizeof(TarvelObject) == 168, "an object fits a 176-byte chunk");
+static_assert(sizeof(TarvelAttribute) == 136, "an attribute fits a 144-byte chunk");
+static_assert(sizeof(TarvelNotification) == 128, "a notification fits a 144-byte chunk");
+#endif
 
 TarvelObject::TarvelObject(TarvelBasicNode* father) : TarvelBaseObject(father, ObjectCode), _links(nullptr)
 {
