@@ -284,6 +284,20 @@ struct QelSmallText
         return true;
     }
 
+    // Makes to (holding nothing yet) a copy of from: a text in place is
+    // copied whole, a heap one into a block of its own (to is left empty
+    // without memory for it).
+    static void CopyFrom(unsigned char* to, const unsigned char* from) noexcept
+    {
+        if (!IsHeap(from))
+        {
+            std::memcpy(to, from, N);
+            return;
+        }
+        InitEmpty(to);
+        Assign(to, Block(from), Size(from));
+    }
+
     // Takes the text of from (left empty); to holds no block.
     static void MoveFrom(unsigned char* to, unsigned char* from) noexcept
     {

@@ -30,13 +30,7 @@ QelString::QelString(const char* text, int length)
 
 QelString::QelString(const QelString& other)
 {
-    if (!Text::IsHeap(other._storage))
-    {
-        std::memcpy(_storage, other._storage, sizeof _storage);
-        return;
-    }
-    Text::InitEmpty(_storage);
-    Text::Assign(_storage, Text::Block(other._storage), Text::Size(other._storage));
+    Text::CopyFrom(_storage, other._storage);
 }
 
 QelString::QelString(QelString&& other) noexcept

@@ -63,13 +63,7 @@ QelUnicodeString::QelUnicodeString(const QelString& text)
 
 QelUnicodeString::QelUnicodeString(const QelUnicodeString& other)
 {
-    if (!Text::IsHeap(other._storage))
-    {
-        std::memcpy(_storage, other._storage, sizeof _storage);
-        return;
-    }
-    Text::InitEmpty(_storage);
-    Text::Assign(_storage, Text::Block(other._storage), Text::Size(other._storage));
+    Text::CopyFrom(_storage, other._storage);
 }
 
 QelUnicodeString::QelUnicodeString(QelUnicodeString&& other) noexcept
