@@ -858,8 +858,11 @@ int TarvelXMLHandler::EndElement(const char*, const char*, const char*)
     {
         // The objects filed in the OID index of a node whose element ends
         // are settled in it now, in one go (see QelHashTableMultiple::Insert).
+        // The owners a load makes are sets (executions, engines).
+        const TarvelNode* closing = _depth < _capacity ? _stack[_depth] : nullptr;
         QelHashTableMultiple* index = nullptr;
-        if (_depth < _capacity && _stack[_depth] && _stack[_depth]->_getOidHashList(index) == 1 && index)
+        if (closing && (closing->GetType() & TarvelBasicNode::SetCode) == TarvelBasicNode::SetCode &&
+            closing->_getOidHashList(index) == 1 && index)
             index->Settle();
         --_depth;
     }
