@@ -1,13 +1,16 @@
 // Foundation benchmarks: QelHashTable insert, locate and remove at ten
 // thousand and one million items (the cost per operation must stay flat),
-// and the UTF-8 conversions of a 100-character QelUnicodeString.
+// the UTF-8 conversions of a 100-character QelUnicodeString, and the hot
+// operations of QelUnicodeString and QelString at report lengths.
 
 #include <TarvelModel/QelHashTable.h>
+#include <TarvelModel/QelString.h>
 #include <TarvelModel/QelUnicodeString.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -225,7 +228,7 @@ void BM_UnicodeStringBuildFromUTF8(benchmark::State& state)
     for (auto _ : state)
     {
         text.BuildFromUTF8(bytes.data(), static_cast<int>(bytes.size()));
-        benchmark::DoNotOptimize(text.UTF8().data());
+        benchmark::DoNotOptimize(text.CastToCharPtr());
     }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(bytes.size()));
     state.counters["chars"] = static_cast<double>(text.GetLengthInChar());
@@ -244,6 +247,135 @@ void BM_UnicodeStringConvertToUTF8(benchmark::State& state)
     state.counters["chars"] = static_cast<double>(text.GetLengthInChar());
 }
 
+// The hot operations of the texts of a report at the lengths it holds: a
+// short name (8 bytes), a 16-character OID, and a 40-byte message.
+const char* TextOfLength(int length)
+{
+    static const char* const texts[] = {"Material", "0123456789ABCDEF", "Looked at twice, then checked once more."};
+    return length <= 8 ? texts[0] : length <= 16 ? texts[1] : texts[2];
+}
+
+void BM_UnicodeStringConstruct(benchmark::State& state)
+{
+    const char* bytes = TextOfLength(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        QelUnicodeString text(bytes);
+        benchmark::DoNotOptimize(text.CastToCharPtr());
+    }
+}
+
+void BM_UnicodeStringCopy(benchmark::State& state)
+{
+    const QelUnicodeString source(TextOfLength(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+    {
+        QelUnicodeString text(source);
+        benchmark::DoNotOptimize(text.CastToCharPtr());
+    }
+}
+
+void BM_UnicodeStringMove(benchmark::State& state)
+{
+    QelUnicodeString a(TextOfLength(static_cast<int>(state.range(0))));
+    QelUnicodeString b;
+    for (auto _ : state)
+    {
+        b = std::move(a);
+        a = std::move(b);
+        benchmark::DoNotOptimize(a.CastToCharPtr());
+    }
+}
+
+void BM_UnicodeStringAssign(benchmark::State& state)
+{
+    const QelUnicodeString source(TextOfLength(static_cast<int>(state.range(0))));
+    QelUnicodeString text;
+    for (auto _ : state)
+    {
+        text = source;
+        benchmark::DoNotOptimize(text.CastToCharPtr());
+    }
+}
+
+void BM_UnicodeStringEqual(benchmark::State& state)
+{
+    const char* bytes = TextOfLength(static_cast<int>(state.range(0)));
+    const QelUnicodeString a(bytes);
+    const QelUnicodeString b(bytes);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&a);
+        benchmark::DoNotOptimize(a == b);
+    }
+}
+
+// Appends one character 1000 times to an empty text.
+void BM_UnicodeStringAppend(benchmark::State& state)
+{
+    const QelUnicodeString piece("x");
+    for (auto _ : state)
+    {
+        QelUnicodeString text;
+        for (int i = 0; i < 1000; ++i)
+            text.Append(piece);
+        benchmark::DoNotOptimize(text.GetLengthInByte());
+    }
+    PerOperation(state, 1000);
+}
+
+void BM_UnicodeStringConvertToChar(benchmark::State& state)
+{
+    const QelUnicodeString text(TextOfLength(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+    {
+        QelString bytes = text.ConvertToChar();
+        benchmark::DoNotOptimize(bytes.CastToCharPtr());
+    }
+}
+
+void BM_UnicodeStringBuildShort(benchmark::State& state)
+{
+    const char* bytes = TextOfLength(static_cast<int>(state.range(0)));
+    const int length = static_cast<int>(std::strlen(bytes));
+    QelUnicodeString text;
+    for (auto _ : state)
+    {
+        text.BuildFromUTF8(bytes, length);
+        benchmark::DoNotOptimize(text.GetLengthInByte());
+    }
+}
+
+void BM_StringCopy(benchmark::State& state)
+{
+    const QelString source(TextOfLength(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+    {
+        QelString text(source);
+        benchmark::DoNotOptimize(text.CastToCharPtr());
+    }
+}
+
+void BM_StringHash(benchmark::State& state)
+{
+    const QelString text(TextOfLength(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&text);
+        benchmark::DoNotOptimize(text.ComputeHashKey());
+    }
+}
+
 BENCHMARK(BM_UnicodeStringBuildFromUTF8);
 BENCHMARK(BM_UnicodeStringConvertToUTF8);
+BENCHMARK(BM_UnicodeStringConstruct)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_UnicodeStringCopy)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_UnicodeStringMove)->Arg(8)->Arg(40);
+BENCHMARK(BM_UnicodeStringAssign)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_UnicodeStringEqual)->Arg(8)->Arg(40);
+BENCHMARK(BM_UnicodeStringAppend);
+BENCHMARK(BM_UnicodeStringConvertToChar)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_UnicodeStringBuildShort)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_StringCopy)->Arg(8)->Arg(16)->Arg(40);
+BENCHMARK(BM_StringHash)->Arg(16);
 } // namespace

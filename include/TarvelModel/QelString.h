@@ -4,7 +4,11 @@
 #include <TarvelModel/QelChar.h>
 #include <TarvelModel/TarvelExport.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 /// 8-bit text for identifiers and keys (OIDs, catalog keys). Bytes are kept as
 /// given; lengths and positions count bytes.
@@ -55,8 +59,26 @@ public:
     /// Stable 32-bit hash of the bytes (the same text always gives the same key).
     unsigned int ComputeHashKey() const;
 
+    /// The held bytes, without a copy; valid until the text next changes.
+    std::string_view View() const noexcept
+    {
+        if (_storage[cRoomAt] != cHeapMark)
+            return std::string_view(reinterpret_cast<const char*>(_storage), cInline - _storage[cRoomAt]);
+        const char* block;
+        std::uint32_t size;
+        std::memcpy(&block, _storage, sizeof block);
+        std::memcpy(&size, _storage + sizeof block, sizeof size);
+        return std::string_view(block, size);
+    }
+
 private:
-    std::string _text;
+    // Texts of up to cInline bytes (OIDs of 16 and 20 characters) are held in
+    // place, longer ones in a heap block; the last byte tells which
+    // (cHeapMark) or the room left in place.
+    static constexpr std::size_t cInline = 23;
+    static constexpr std::size_t cRoomAt = 23;
+    static constexpr unsigned char cHeapMark = 0xFF;
+    alignas(8) unsigned char _storage[24];
 };
 
 #endif

@@ -5,8 +5,10 @@
 #include <TarvelModel/TarvelExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 class QelString;
 
@@ -42,17 +44,36 @@ public:
 
     ///@{
     /// Comparisons are by code point (byte order of UTF-8 gives the same).
-    /// Equality is inline: readers compare one name against many constants,
-    /// and the length and the first byte settle most of those comparisons.
+    /// Equality is inline: readers compare one name against many constants;
+    /// short texts compare as two words, longer ones by length first.
     int operator==(const QelUnicodeString& other) const
     {
-        const std::size_t size = _text.size();
-        if (size != other._text.size())
+        const unsigned char room = _storage[cRoomAt];
+        if (room != other._storage[cRoomAt])
+            // Texts in place of different sizes, or a text on the heap
+            // against one in place (equal only for a short text left in a
+            // block).
+            return room != cHeapMark && other._storage[cRoomAt] != cHeapMark ? 0 : _equalForms(other);
+        if (room != cHeapMark)
+        {
+            // Texts in place are followed by nulls and their room: equal
+            // texts are equal storage, compared in two words.
+            std::uint64_t a[2], b[2];
+            std::memcpy(a, _storage, sizeof a);
+            std::memcpy(b, other._storage, sizeof b);
+            return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0 ? 1 : 0;
+        }
+        // Both on the heap: the sizes first; the null that ends every text
+        // settles an empty one.
+        std::uint32_t size, otherSize;
+        std::memcpy(&size, _storage + sizeof(const char*), sizeof size);
+        std::memcpy(&otherSize, other._storage + sizeof(const char*), sizeof otherSize);
+        if (size != otherSize)
             return 0;
-        if (size == 0)
-            return 1;
-        const char* a = _text.data();
-        const char* b = other._text.data();
+        const char* a;
+        const char* b;
+        std::memcpy(&a, _storage, sizeof a);
+        std::memcpy(&b, other._storage, sizeof b);
         return a[0] == b[0] && std::memcmp(a, b, size) == 0 ? 1 : 0;
     }
     int operator!=(const QelUnicodeString& other) const;
@@ -121,11 +142,36 @@ public:
     /// U+FFFD); answers 0.
     int BuildFromUTF8(const char* bytes, int length);
 
-    /// Direct access to the held UTF-8 bytes, for the writers.
-    const std::string& UTF8() const { return _text; }
+    /// A copy of the UTF-8 bytes (the empty string when no memory is left).
+    /// Reading the text without a copy: View().
+    std::string UTF8() const;
+    /// The held UTF-8 bytes, without a copy; valid until the text next
+    /// changes. The fast access for readers and writers.
+    std::string_view View() const noexcept { return std::string_view(_bytes(), _byteSize()); }
 
 private:
-    std::string _text;
+    // Texts of up to cInline bytes are held in place, longer ones in a heap
+    // block; the last byte tells which (cHeapMark) or the room left in place.
+    static constexpr std::size_t cInline = 15;
+    static constexpr std::size_t cRoomAt = 15;
+    static constexpr unsigned char cHeapMark = 0xFF;
+    alignas(8) unsigned char _storage[16];
+
+    int _equalForms(const QelUnicodeString& other) const noexcept { return View() == other.View() ? 1 : 0; }
+    // Both forms read without a branch: every byte of the storage is set.
+    std::size_t _byteSize() const noexcept
+    {
+        std::uint32_t heapSize;
+        std::memcpy(&heapSize, _storage + sizeof(const char*), sizeof heapSize);
+        const unsigned char room = _storage[cRoomAt];
+        return room == cHeapMark ? heapSize : cInline - room;
+    }
+    const char* _bytes() const noexcept
+    {
+        const char* block;
+        std::memcpy(&block, _storage, sizeof block);
+        return _storage[cRoomAt] == cHeapMark ? block : reinterpret_cast<const char*>(_storage);
+    }
 };
 
 #endif

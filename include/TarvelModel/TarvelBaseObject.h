@@ -174,9 +174,10 @@ private:
     QelUnicodeString _operation;
     /// Any node: a report may link a placeholder or a data source.
     TarvelNode* _objectClass;
-    /// 1 when a non-empty OID belongs in the index that serves the object
+
+    /// True when a non-empty OID belongs in the index that serves the object
     /// (its last SetOid asked for index update).
-    unsigned char _oidIndexed;
+    bool _isOidIndexed() const { return (_statusWord() & _oidIndexedMark) != 0; }
 };
 
 #endif

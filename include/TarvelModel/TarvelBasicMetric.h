@@ -10,6 +10,8 @@
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelValue.h>
 
+#include <new>
+
 /// A named node that carries typed values: one value kind (8 "string" after
 /// construction) and values of that kind at positions 1, 2, 3 ..., with a
 /// value-set flag (status bit 0x10000). Values live in one owned array that
@@ -251,9 +253,24 @@ private:
     void _setValueSetFlag(int on);
     ///@}
 
-    TarvelValue* _values;
+    // A metric holds one value more often than any other number, so its
+    // first slot lives in place of the array's pointer: the array is made
+    // only when a second slot is needed.
+    union
+    {
+        TarvelValue* _array;
+        alignas(TarvelValue) unsigned char _single[sizeof(TarvelValue)];
+    };
     int _count;
+    /// Slots held: 0 (none), 1 (the one in place) or the array's length.
     int _capacity;
+    /// The slots, null while there are none.
+    TarvelValue* _slots() const
+    {
+        if (_capacity == 1)
+            return std::launder(reinterpret_cast<TarvelValue*>(const_cast<unsigned char*>(_single)));
+        return _capacity > 1 ? _array : nullptr;
+    }
     // Positions of node values by node, while deletions are being told
     // (see the source), kept as the node's side data; null otherwise.
     struct NodeSlots;

@@ -465,6 +465,26 @@ protected:
     unsigned int& _statusWord() { return _status; }
     unsigned int _statusWord() const { return _status; }
     ///@}
+    ///@{
+    /// The node's own marks in the top byte of the status word: they belong
+    /// to this node object, never to what it records, so a copy, an
+    /// assignment, a report or a listing never carries them.
+    static constexpr unsigned int _ownStatusBits = 0xFF000000u;
+    /// Set once the node has been isolated (deleted): the deleted status
+    /// alone does not say so, as a copy or a report can carry it on a live
+    /// node.
+    static constexpr unsigned int _isolatedMark = 0x01000000u;
+    /// Set on a TarvelBaseObject, whose OID an OID index then reads in place.
+    static constexpr unsigned int _holdsOidMark = 0x02000000u;
+    /// Set on a TarvelBaseObject whose non-empty OID belongs in the index
+    /// that serves it (its last SetOid asked for index update).
+    static constexpr unsigned int _oidIndexedMark = 0x04000000u;
+    /// Turns one of the marks on or off.
+    void _setOwnMark(unsigned int mark, int on)
+    {
+        _status = on ? (_status | mark) : (_status & ~mark);
+    }
+    ///@}
 
 private:
     friend class TarvelNode;
@@ -513,13 +533,14 @@ private:
         TarvelBasicNode* _node;
         int _flag;
     } _workingArea;
-    unsigned int _status;
-    /// 1 once the node has been isolated (deleted): the deleted status alone
-    /// does not say so, as a copy or a report can carry it on a live node.
-    unsigned int _isolated;
     /// The transaction that roots this node's tree (itself for a transaction
     /// root), null when the tree has none.
     TarvelTransaction* _transaction;
+    /// The status word. Its top byte holds the node's own marks
+    /// (_ownStatusBits), which are never copied, written or shown. Declared
+    /// last so that a derived class's first members fill the rest of the
+    /// node's last eight bytes.
+    unsigned int _status;
 
     static int _nMaskOptions;
     static unsigned int _xTimerId;

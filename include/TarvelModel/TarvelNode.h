@@ -165,19 +165,21 @@ private:
     // their own), held apart so that the others do not pay for it; null
     // until one of them is set.
     struct Extras;
-    Extras* _extras;
-    QelUnicodeString _name;
+    // The four-byte members come first: they fill the end of the base part.
     int _type;
     int _instanceId;
     ///@{
     /// The index serving this node's subtree (its own, else the nearest
     /// named ancestor's, or null) as found at _servingGeneration; any change
     /// of which index serves which nodes starts a new generation.
-    mutable QelHashTableMultiple* _serving;
     mutable unsigned int _servingGeneration;
+    mutable QelHashTableMultiple* _serving;
     ///@}
-    /// 1 for a TarvelBaseObject, whose OID an OID index then reads in place.
-    unsigned char _holdsOid;
+    Extras* _extras;
+    QelUnicodeString _name;
+
+    /// True for a TarvelBaseObject, whose OID an OID index then reads in place.
+    bool _holdsOid() const { return (_statusWord() & _holdsOidMark) != 0; }
 
     TarvelUsageList* _usageList() const;
     QelHashTableMultiple* _ownIndex() const;

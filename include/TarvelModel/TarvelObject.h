@@ -74,14 +74,22 @@ public:
     int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
 
 private:
-    /// Relinks one link, keeping the usage lists in step.
-    void _relink(TarvelNode*& link, TarvelNode* target);
+    /// The from and to links. Any node: a report may link a placeholder
+    /// before its object arrives. Held in a block made when a link is first
+    /// set, so that the many objects without links do not pay for them.
+    struct Links
+    {
+        TarvelNode* From = nullptr;
+        TarvelNode* To = nullptr;
+    };
+    Links* _links;
 
-    ///@{
-    /// Any node: a report may link a placeholder before its object arrives.
-    TarvelNode* _fromObject;
-    TarvelNode* _toObject;
-    ///@}
+    TarvelNode* _from() const { return _links ? _links->From : nullptr; }
+    TarvelNode* _to() const { return _links ? _links->To : nullptr; }
+    /// Relinks the from link (from nonzero) or the to link, keeping the
+    /// usage lists in step; false when the block of links cannot be made
+    /// (nothing changes).
+    bool _relink(int from, TarvelNode* target);
 };
 
 #endif

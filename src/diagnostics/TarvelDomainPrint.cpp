@@ -88,17 +88,17 @@ void TarvelObject::_print(const char* prefix, const char* /*label*/, int mode) c
     TarvelBaseObject::_print(prefix, nullptr, mode);
     if (IsDetailed(mode))
     {
-        if (_fromObject)
-            std::printf("     . Object aggregate in <%s>\n", _fromObject->GetName().CastToCharPtr());
-        if (_toObject)
-            std::printf("     . Object instance of <%s>\n", _toObject->GetName().CastToCharPtr());
+        if (_from())
+            std::printf("     . Object aggregate in <%s>\n", _from()->GetName().CastToCharPtr());
+        if (_to())
+            std::printf("     . Object instance of <%s>\n", _to()->GetName().CastToCharPtr());
     }
     else if (IsOneLine(mode))
     {
-        if (_fromObject)
-            std::printf("/ Owned by <%s>", _fromObject->GetName().CastToCharPtr());
-        if (_toObject)
-            std::printf("/ Instance of <%s>", _toObject->GetName().CastToCharPtr());
+        if (_from())
+            std::printf("/ Owned by <%s>", _from()->GetName().CastToCharPtr());
+        if (_to())
+            std::printf("/ Instance of <%s>", _to()->GetName().CastToCharPtr());
     }
     std::fflush(stdout);
 }

@@ -37,22 +37,22 @@ void TarvelBasicMetric::_print(const char* prefix, const char* /*label*/, int mo
         if (!IsValueSet())
             std::printf("     . value not set\n");
         else if (_count == 1)
-            std::printf("     . One value set to <%s>\n", _values[0].ToString().CastToCharPtr());
+            std::printf("     . One value set to <%s>\n", _slots()[0].ToString().CastToCharPtr());
         else if (_count > 1)
         {
             std::printf("     . value set with %d values:\n", _count);
             for (int i = 0; i < _count; ++i)
-                std::printf("        %.2d: <%s>\n", i, _values[i].ToString().CastToCharPtr());
+                std::printf("        %.2d: <%s>\n", i, _slots()[i].ToString().CastToCharPtr());
         }
     }
     else if (IsOneLine(mode))
     {
         std::printf(" / %s", typeName.CastToCharPtr());
-        if (IsValueSet() && _values && _count >= 1)
+        if (IsValueSet() && _slots() && _count >= 1)
         {
             std::printf(_count == 1 ? " / sets one unique value to <" : " / sets with multiple values to <");
             for (int i = 0; i < _count; ++i)
-                std::printf(i ? " ; %s" : "%s", _values[i].ToString().CastToCharPtr());
+                std::printf(i ? " ; %s" : "%s", _slots()[i].ToString().CastToCharPtr());
             std::printf(">");
         }
         else

@@ -16,12 +16,12 @@ int QelMakePath(QelUnicodeString& path, const QelUnicodeString& name)
     }
     if (name.IsNull())
         return QEL_S_OK;
-    const std::string& head = path.UTF8();
-    const std::string& tail = name.UTF8();
+    const std::string_view head = path.View();
+    const std::string_view tail = name.View();
     bool headEnds = head.back() == '/';
     bool tailStarts = tail.front() == '/';
     if (headEnds && tailStarts)
-        path.Append(QelUnicodeString(tail.c_str() + 1, static_cast<int>(tail.size() - 1)));
+        path.Append(QelUnicodeString(tail.data() + 1, static_cast<int>(tail.size() - 1)));
     else
     {
         if (!headEnds && !tailStarts)
@@ -35,16 +35,16 @@ int QelSplitPath(const QelUnicodeString& path, QelUnicodeString& directory, QelU
 {
     if (path.IsNull())
         return QEL_E_INVALIDARG;
-    const std::string& text = path.UTF8();
+    const std::string_view text = path.View();
     std::size_t at = text.rfind('/');
-    if (at == std::string::npos)
+    if (at == std::string_view::npos)
     {
         directory = ".";
         file = path;
         return QEL_S_OK;
     }
-    QelUnicodeString dir = at == 0 ? QelUnicodeString("/") : QelUnicodeString(text.c_str(), static_cast<int>(at));
-    QelUnicodeString name(text.c_str() + at + 1, static_cast<int>(text.size() - at - 1));
+    QelUnicodeString dir = at == 0 ? QelUnicodeString("/") : QelUnicodeString(text.data(), static_cast<int>(at));
+    QelUnicodeString name(text.data() + at + 1, static_cast<int>(text.size() - at - 1));
     directory = dir;
     file = name;
     return QEL_S_OK;
@@ -54,17 +54,17 @@ QelUnicodeString QelFindPath(const QelUnicodeString& relative, const QelUnicodeS
 {
     if (relative.IsNull())
         return QelUnicodeString();
-    const std::string& list = searchList.UTF8();
+    const std::string_view list = searchList.View();
     std::size_t begin = 0;
     while (begin <= list.size())
     {
         std::size_t end = list.find(':', begin);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = list.size();
         // Empty members of the list (as in "a::b") are skipped.
         if (end > begin)
         {
-            QelUnicodeString candidate(list.c_str() + begin, static_cast<int>(end - begin));
+            QelUnicodeString candidate(list.data() + begin, static_cast<int>(end - begin));
             QelMakePath(candidate, relative);
             struct stat st;
             if (stat(candidate.CastToCharPtr(), &st) == 0)

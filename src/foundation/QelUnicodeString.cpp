@@ -2,6 +2,7 @@
 #include <TarvelModel/QelString.h>
 
 #include "QelCLocale.h"
+#include "QelSmallText.h"
 #include "QelUtf8.h"
 
 #include <charconv>
@@ -11,32 +12,23 @@
 
 namespace
 {
-// Replaces text by the valid UTF-8 form of the bytes; on no memory the text
-// keeps its former value.
-void _assign(std::string& text, const char* bytes, std::size_t length) noexcept
+using Text = QelSmallText<16>;
+
+// Replaces the text by the valid UTF-8 form of the bytes (which may lie
+// inside it); on no memory the text keeps its former value.
+void _assign(unsigned char* text, const char* bytes, std::size_t length) noexcept
 {
+    if (QelUtf8ValidPrefix(bytes, length) == length)
+    {
+        Text::Assign(text, bytes, length);
+        return;
+    }
     try
     {
-        // Valid text reuses the room the string already has.
-        if (QelUtf8ValidPrefix(bytes, length) == length)
-        {
-            // A text no longer than the one held, from bytes outside it:
-            // shortening and copying is all (the common case of a text
-            // that is built again and again).
-            const char* held = text.data();
-            if (length <= text.size() && (bytes >= held + text.size() || bytes + length <= held))
-            {
-                text.resize(length);
-                std::memcpy(&text[0], bytes, length);
-                return;
-            }
-            text.assign(bytes, length);
-            return;
-        }
-        std::string fresh;
-        fresh.reserve(length);
-        QelAppendValidUtf8(fresh, bytes, length);
-        text.swap(fresh);
+        std::string repaired;
+        repaired.reserve(length + 8);
+        QelAppendValidUtf8(repaired, bytes, length);
+        Text::Assign(text, repaired.data(), repaired.size());
     }
     catch (...)
     {
@@ -46,72 +38,78 @@ void _assign(std::string& text, const char* bytes, std::size_t length) noexcept
 
 QelUnicodeString::QelUnicodeString()
 {
+    Text::InitEmpty(_storage);
 }
 
 QelUnicodeString::QelUnicodeString(const char* utf8)
 {
+    Text::InitEmpty(_storage);
     if (utf8)
-        _assign(_text, utf8, std::strlen(utf8));
+        _assign(_storage, utf8, std::strlen(utf8));
 }
 
 QelUnicodeString::QelUnicodeString(const char* utf8, int byteLength)
 {
+    Text::InitEmpty(_storage);
     if (utf8 && byteLength > 0)
-        _assign(_text, utf8, static_cast<std::size_t>(byteLength));
+        _assign(_storage, utf8, static_cast<std::size_t>(byteLength));
 }
 
 QelUnicodeString::QelUnicodeString(const QelString& text)
 {
-    _assign(_text, text.CastToCharPtr(), static_cast<std::size_t>(text.GetLengthInChar()));
+    Text::InitEmpty(_storage);
+    _assign(_storage, text.CastToCharPtr(), static_cast<std::size_t>(text.GetLengthInChar()));
 }
 
 QelUnicodeString::QelUnicodeString(const QelUnicodeString& other)
 {
-    try
+    if (!Text::IsHeap(other._storage))
     {
-        _text = other._text;
+        std::memcpy(_storage, other._storage, sizeof _storage);
+        return;
     }
-    catch (...)
-    {
-        _text.clear();
-    }
+    Text::InitEmpty(_storage);
+    Text::Assign(_storage, Text::Block(other._storage), Text::Size(other._storage));
 }
 
-QelUnicodeString::QelUnicodeString(QelUnicodeString&& other) noexcept : _text(std::move(other._text))
+QelUnicodeString::QelUnicodeString(QelUnicodeString&& other) noexcept
 {
+    Text::MoveFrom(_storage, other._storage);
 }
 
 QelUnicodeString::~QelUnicodeString()
 {
+    if (Text::IsHeap(_storage))
+        std::free(Text::Block(_storage));
 }
 
 QelUnicodeString& QelUnicodeString::operator=(const QelUnicodeString& other)
 {
-    if (this != &other)
-    {
-        try
-        {
-            _text = other._text;
-        }
-        catch (...)
-        {
-        }
-    }
+    if (this == &other)
+        return *this;
+    if (!Text::IsHeap(_storage) && !Text::IsHeap(other._storage))
+        std::memcpy(_storage, other._storage, sizeof _storage);
+    else
+        Text::Assign(_storage, Text::Data(other._storage), Text::Size(other._storage));
     return *this;
 }
 
 QelUnicodeString& QelUnicodeString::operator=(QelUnicodeString&& other) noexcept
 {
-    _text.swap(other._text);
+    if (this != &other)
+    {
+        Text::Release(_storage);
+        Text::MoveFrom(_storage, other._storage);
+    }
     return *this;
 }
 
 QelUnicodeString& QelUnicodeString::operator=(const char* utf8)
 {
     if (utf8)
-        _assign(_text, utf8, std::strlen(utf8));
+        _assign(_storage, utf8, std::strlen(utf8));
     else
-        _text.clear();
+        Text::SetSize(_storage, 0);
     return *this;
 }
 
@@ -122,28 +120,23 @@ int QelUnicodeString::operator!=(const QelUnicodeString& other) const
 
 int QelUnicodeString::operator<=(const QelUnicodeString& other) const
 {
-    return _text.compare(other._text) <= 0 ? 1 : 0;
+    return View().compare(other.View()) <= 0 ? 1 : 0;
 }
 
 int QelUnicodeString::operator<(const QelUnicodeString& other) const
 {
-    return _text.compare(other._text) < 0 ? 1 : 0;
+    return View().compare(other.View()) < 0 ? 1 : 0;
 }
 
 int QelUnicodeString::Compare(const QelUnicodeString& other) const
 {
-    return _text == other._text ? 1 : 0;
+    return View() == other.View() ? 1 : 0;
 }
 
 QelUnicodeString& QelUnicodeString::Append(const QelUnicodeString& text)
 {
-    try
-    {
-        _text.append(text._text);
-    }
-    catch (...)
-    {
-    }
+    // Safe when text is this text: the bytes are found again after growth.
+    Text::Append(_storage, Text::Data(text._storage), Text::Size(text._storage));
     return *this;
 }
 
@@ -151,45 +144,44 @@ QelUnicodeString& QelUnicodeString::Append(const char* utf8)
 {
     if (!utf8)
         return *this;
-    std::size_t keep = _text.size();
+    const std::size_t length = std::strlen(utf8);
+    if (QelUtf8ValidPrefix(utf8, length) == length)
+    {
+        Text::Append(_storage, utf8, length);
+        return *this;
+    }
     try
     {
-        QelAppendValidUtf8(_text, utf8, std::strlen(utf8));
+        std::string repaired;
+        QelAppendValidUtf8(repaired, utf8, length);
+        Text::Append(_storage, repaired.data(), repaired.size());
     }
     catch (...)
     {
-        _text.resize(keep);
     }
     return *this;
 }
 
 QelUnicodeString& QelUnicodeString::Append(QelUnicodeChar c)
 {
-    std::size_t keep = _text.size();
-    try
-    {
-        QelAppendCodePoint(_text, c.GetCode());
-    }
-    catch (...)
-    {
-        _text.resize(keep);
-    }
+    char bytes[4];
+    Text::Append(_storage, bytes, QelEncodeCodePoint(c.GetCode(), bytes));
     return *this;
 }
 
 int QelUnicodeString::GetLengthInChar() const
 {
-    return QelUtf8CountChars(_text.data(), _text.size());
+    return QelUtf8CountChars(Text::Data(_storage), Text::Size(_storage));
 }
 
 int QelUnicodeString::GetLengthInByte() const
 {
-    return static_cast<int>(_text.size());
+    return static_cast<int>(Text::Size(_storage));
 }
 
 int QelUnicodeString::IsNull() const
 {
-    return _text.empty() ? 1 : 0;
+    return Text::Size(_storage) == 0 ? 1 : 0;
 }
 
 QelUnicodeString QelUnicodeString::SubString(int start, int length) const
@@ -206,26 +198,21 @@ QelUnicodeString QelUnicodeString::SubString(int start, int length) const
         length = static_cast<int>(length + static_cast<long long>(start));
         start = 0;
     }
-    std::size_t begin = QelUtf8Offset(_text, start);
+    const std::string_view text = View();
+    std::size_t begin = QelUtf8Offset(text, start);
     // Offset of length characters further, counted from begin.
     std::size_t end = begin;
     int left = length;
-    const std::size_t n = _text.size();
+    const std::size_t n = text.size();
     while (end < n && left > 0)
     {
         ++end;
-        while (end < n && (static_cast<unsigned char>(_text[end]) & 0xC0) == 0x80)
+        while (end < n && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             ++end;
         --left;
     }
-    try
-    {
-        result._text.assign(_text, begin, end - begin);
-    }
-    catch (...)
-    {
-        result._text.clear();
-    }
+    // On no memory the result stays empty.
+    Text::Assign(result._storage, text.data() + begin, end - begin);
     return result;
 }
 
@@ -233,28 +220,32 @@ int QelUnicodeString::SearchSubString(const QelUnicodeString& text, int start, i
 {
     // An empty pattern is never found, so that callers looping over
     // occurrences always end.
-    if (text._text.empty())
+    const std::string_view pattern = text.View();
+    if (pattern.empty())
         return -1;
+    const std::string_view held = View();
     std::size_t at;
     if (mode == 2)
-        at = _text.rfind(text._text);
+        at = held.rfind(pattern);
     else
     {
         if (start < 0)
             start = 0;
-        std::size_t from = QelUtf8Offset(_text, start);
-        at = _text.find(text._text, from);
+        std::size_t from = QelUtf8Offset(held, start);
+        at = held.find(pattern, from);
     }
-    if (at == std::string::npos)
+    if (at == std::string_view::npos)
         return -1;
     // A match of valid UTF-8 inside valid UTF-8 starts on a character.
-    return QelUtf8CountChars(_text.data(), at);
+    return QelUtf8CountChars(held.data(), at);
 }
 
 int QelUnicodeString::ReplaceAll(const QelUnicodeString& old, const QelUnicodeString& replacement)
 {
-    if (old._text.empty())
+    const std::string_view pattern = old.View();
+    if (pattern.empty())
         return 0;
+    const std::string_view held = View();
     try
     {
         std::string result;
@@ -262,19 +253,18 @@ int QelUnicodeString::ReplaceAll(const QelUnicodeString& old, const QelUnicodeSt
         std::size_t from = 0;
         for (;;)
         {
-            std::size_t at = _text.find(old._text, from);
-            if (at == std::string::npos)
+            std::size_t at = held.find(pattern, from);
+            if (at == std::string_view::npos)
                 break;
-            result.append(_text, from, at - from);
-            result.append(replacement._text);
-            from = at + old._text.size();
+            result.append(held.data() + from, at - from);
+            result.append(replacement.View());
+            from = at + pattern.size();
             ++count;
         }
         if (count == 0)
             return 0;
-        result.append(_text, from, std::string::npos);
-        _text.swap(result);
-        return count;
+        result.append(held.data() + from, held.size() - from);
+        return Text::Assign(_storage, result.data(), result.size()) ? count : 0;
     }
     catch (...)
     {
@@ -284,34 +274,28 @@ int QelUnicodeString::ReplaceAll(const QelUnicodeString& old, const QelUnicodeSt
 
 QelUnicodeString& QelUnicodeString::Strip(int mode, QelUnicodeChar fill)
 {
-    std::string pattern;
-    try
-    {
-        QelAppendCodePoint(pattern, fill.GetCode());
-    }
-    catch (...)
-    {
-        return *this;
-    }
-    const std::size_t w = pattern.size();
+    char pattern[4];
+    const std::size_t w = QelEncodeCodePoint(fill.GetCode(), pattern);
+    const char* text = Text::Data(_storage);
     std::size_t begin = 0;
-    std::size_t end = _text.size();
+    std::size_t end = Text::Size(_storage);
     if (mode & 1)
-        while (end - begin >= w && _text.compare(begin, w, pattern) == 0)
+        while (end - begin >= w && std::memcmp(text + begin, pattern, w) == 0)
             begin += w;
     if (mode & 2)
-        while (end - begin >= w && _text.compare(end - w, w, pattern) == 0)
+        while (end - begin >= w && std::memcmp(text + end - w, pattern, w) == 0)
             end -= w;
-    _text.erase(end);
-    _text.erase(0, begin);
+    Text::Keep(_storage, begin, end);
     return *this;
 }
 
 QelUnicodeString& QelUnicodeString::ToUpper()
 {
-    for (char& c : _text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    char* text = Text::Data(_storage);
+    const std::size_t n = Text::Size(_storage);
+    for (std::size_t i = 0; i < n; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z')
+            text[i] = static_cast<char>(text[i] - 'a' + 'A');
     return *this;
 }
 
@@ -319,38 +303,48 @@ void QelUnicodeString::Resize(int length, QelUnicodeChar fill, int /*keep*/)
 {
     if (length <= 0)
     {
-        _text.clear();
+        Text::SetSize(_storage, 0);
         return;
     }
     int have = GetLengthInChar();
     if (length <= have)
     {
-        _text.erase(QelUtf8Offset(_text, length));
+        Text::SetSize(_storage, QelUtf8Offset(View(), length));
         return;
     }
-    std::size_t keep = _text.size();
-    try
-    {
-        std::string one;
-        QelAppendCodePoint(one, fill.GetCode());
-        _text.reserve(_text.size() + one.size() * static_cast<std::size_t>(length - have));
-        for (int i = have; i < length; ++i)
-            _text.append(one);
-    }
-    catch (...)
-    {
-        _text.resize(keep);
-    }
+    char one[4];
+    const std::size_t w = QelEncodeCodePoint(fill.GetCode(), one);
+    const std::size_t size = Text::Size(_storage);
+    const std::size_t total = size + w * static_cast<std::size_t>(length - have);
+    // On no memory the text stays as it was.
+    if (!Text::Reserve(_storage, total, false))
+        return;
+    char* text = Text::Data(_storage);
+    for (std::size_t at = size; at < total; at += w)
+        std::memcpy(text + at, one, w);
+    Text::SetSize(_storage, total);
 }
 
 QelString QelUnicodeString::ConvertToChar() const
 {
-    return QelString(_text.data(), static_cast<int>(_text.size()));
+    return QelString(Text::Data(_storage), static_cast<int>(Text::Size(_storage)));
 }
 
 const char* QelUnicodeString::CastToCharPtr() const
 {
-    return _text.c_str();
+    return Text::Data(_storage);
+}
+
+std::string QelUnicodeString::UTF8() const
+{
+    try
+    {
+        return std::string(View());
+    }
+    catch (...)
+    {
+        return std::string();
+    }
 }
 
 namespace
@@ -401,7 +395,7 @@ int QelUnicodeString::ConvertToNum(int* value, const char* format) const
 {
     if (!value || !format)
         return 0;
-    const char* s = _text.c_str();
+    const char* s = CastToCharPtr();
     if (format[0] == '%' && format[1] == 'd' && format[2] == 0)
     {
         int v;
@@ -466,14 +460,15 @@ int QelUnicodeString::ConvertToNum(double* value, const char* format) const
     if (!known)
         return 0;
     double v;
-    if (ReadPlainDouble(_text.c_str(), _text.c_str() + _text.size(), v))
+    const std::string_view text = View();
+    if (ReadPlainDouble(text.data(), text.data() + text.size(), v))
     {
         *value = v;
         return 1;
     }
     QelCLocaleScope scope;
     // The e, f and g conversions of scanf read the same forms.
-    int read = std::sscanf(_text.c_str(), "%lf", &v);
+    int read = std::sscanf(text.data(), "%lf", &v);
     if (read != 1)
         return 0;
     *value = v;
@@ -506,10 +501,10 @@ int QelUnicodeString::BuildFromNum(int value, const char* format)
     }
     if (n < 0 || n >= static_cast<int>(sizeof buffer))
     {
-        _text.clear();
+        Text::SetSize(_storage, 0);
         return -1;
     }
-    _assign(_text, buffer, static_cast<std::size_t>(n));
+    _assign(_storage, buffer, static_cast<std::size_t>(n));
     return 0;
 }
 
@@ -531,29 +526,37 @@ int QelUnicodeString::BuildFromNum(double value, const char* format)
     }
     if (n < 0 || n >= static_cast<int>(sizeof buffer))
     {
-        _text.clear();
+        Text::SetSize(_storage, 0);
         return -1;
     }
-    _assign(_text, buffer, static_cast<std::size_t>(n));
+    _assign(_storage, buffer, static_cast<std::size_t>(n));
     return 0;
 }
 
 int QelUnicodeString::ConvertToUTF8(char* buffer, int capacity) const
 {
-    if (!buffer || capacity <= 0 || _text.size() + 1 > static_cast<std::size_t>(capacity))
+    const std::string_view text = View();
+    const std::size_t size = text.size();
+    if (!buffer || capacity <= 0 || size + 1 > static_cast<std::size_t>(capacity))
         return -1;
-    std::memcpy(buffer, _text.data(), _text.size());
-    buffer[_text.size()] = '\0';
-    return static_cast<int>(_text.size());
+    // The held text ends on its null: copied with it.
+    std::memcpy(buffer, text.data(), size + 1);
+    return static_cast<int>(size);
 }
 
 int QelUnicodeString::BuildFromUTF8(const char* bytes, int length)
 {
     if (!bytes || length <= 0)
     {
-        _text.clear();
+        Text::SetSize(_storage, 0);
         return 0;
     }
-    _assign(_text, bytes, static_cast<std::size_t>(length));
+    _assign(_storage, bytes, static_cast<std::size_t>(length));
     return 0;
 }
+
+// The inline accessors of the header read the same layout as the storage.
+static_assert(sizeof(QelUnicodeString) == 16, "a text takes 16 bytes");
+static_assert(alignof(QelUnicodeString) == 8, "the heap form holds an aligned pointer");
+static_assert(Text::cInline == 15 && Text::cHeapMark == 0xFF && Text::cSizeAt == sizeof(char*),
+              "the header's View() reads this layout");

@@ -148,39 +148,39 @@ void QelAppendValidUtf8(std::string& out, const char* bytes, std::size_t length)
     out.append(repaired);
 }
 
-void QelAppendCodePoint(std::string& out, unsigned int cp)
+std::size_t QelEncodeCodePoint(unsigned int cp, char b[4]) noexcept
 {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
         cp = 0xFFFD;
-    char b[4];
-    std::size_t n;
     if (cp < 0x80)
     {
         b[0] = static_cast<char>(cp);
-        n = 1;
+        return 1;
     }
-    else if (cp < 0x800)
+    if (cp < 0x800)
     {
         b[0] = static_cast<char>(0xC0 | (cp >> 6));
         b[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 2;
+        return 2;
     }
-    else if (cp < 0x10000)
+    if (cp < 0x10000)
     {
         b[0] = static_cast<char>(0xE0 | (cp >> 12));
         b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         b[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 3;
+        return 3;
     }
-    else
-    {
-        b[0] = static_cast<char>(0xF0 | (cp >> 18));
-        b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        b[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    out.append(b, n);
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void QelAppendCodePoint(std::string& out, unsigned int cp)
+{
+    char b[4];
+    out.append(b, QelEncodeCodePoint(cp, b));
 }
 
 int QelUtf8CountChars(const char* bytes, std::size_t length) noexcept
@@ -192,7 +192,7 @@ int QelUtf8CountChars(const char* bytes, std::size_t length) noexcept
     return count;
 }
 
-std::size_t QelUtf8Offset(const std::string& text, int index) noexcept
+std::size_t QelUtf8Offset(std::string_view text, int index) noexcept
 {
     if (index <= 0)
         return 0;
@@ -211,7 +211,7 @@ std::size_t QelUtf8Offset(const std::string& text, int index) noexcept
     return n;
 }
 
-unsigned int QelUtf8Decode(const std::string& text, std::size_t& offset) noexcept
+unsigned int QelUtf8Decode(std::string_view text, std::size_t& offset) noexcept
 {
     const std::size_t n = text.size();
     if (offset >= n)

@@ -45,7 +45,7 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
         transaction->ActivateEventRecording();
     // The readers give no message when the file cannot be read, or when the
     // handler stopped an XML parse.
-    if (result < 0 && message.UTF8().empty())
+    if (result < 0 && message.View().empty())
         message = !IsOfType(NodeCode)        ? "the target is not a TarvelNode"
                   : result == QEL_E_FAIL ? "the loader stopped the read (nesting past its limit, or no memory)"
                                              : "the file cannot be opened or read";

@@ -400,7 +400,7 @@ long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, 
                                    TarvelNode* target)
 {
     QelSAXInputSource input = (options & cSourceInMemory)
-                                  ? QelSAXInputSource::FromText(source.UTF8().data(), source.UTF8().size(), systemId)
+                                  ? QelSAXInputSource::FromText(source.View().data(), source.View().size(), systemId)
                                   : QelSAXInputSource::FromFile(source, systemId);
     // A file tells its form by its first byte that is not white space; one
     // that cannot be opened is left to the XML reader, which says so.
@@ -838,7 +838,7 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
         return;
     // Blocks inside blocks share one budget, so that nesting cannot multiply
     // what one block may inflate to.
-    const unsigned long bytes = text.UTF8().size();
+    const unsigned long bytes = text.View().size();
     if (bytes > QelSysUncompressLimit || _blockBytes > QelSysUncompressLimit - bytes)
         return;
     TarvelXMLHandler* nested = new (std::nothrow) TarvelXMLHandler();
@@ -894,7 +894,7 @@ int TarvelXMLHandler::Error(const QelSAXParseError&)
 int TarvelXMLHandler::FatalError(const QelSAXParseError& error)
 {
     // Kept for the caller: the first fault is the one that ended the parse.
-    if (_error.UTF8().empty())
+    if (_error.View().empty())
     {
         std::string message;
         if (error.Line > 0)

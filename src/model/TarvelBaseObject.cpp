@@ -26,16 +26,16 @@ const char* const cPropertyWords[13] = {
 }  // namespace
 
 TarvelBaseObject::TarvelBaseObject(TarvelBasicNode* father, int type)
-    : TarvelNode(type, father), _objectType(Unknown), _properties(0), _objectClass(nullptr), _oidIndexed(0)
+    : TarvelNode(type, father), _objectType(Unknown), _properties(0), _objectClass(nullptr)
 {
-    _holdsOid = 1;
+    _setOwnMark(_holdsOidMark, 1);
 }
 
 TarvelBaseObject::TarvelBaseObject(const TarvelBaseObject& source)
     : TarvelNode(source), _objectType(source._objectType), _properties(source._properties),
-      _operation(source._operation), _objectClass(source._objectClass), _oidIndexed(0)
+      _operation(source._operation), _objectClass(source._objectClass)
 {
-    _holdsOid = 1;
+    _setOwnMark(_holdsOidMark, 1);
     if (_objectClass)
         _objectClass->AddOneObjectUsage(this);
 }
@@ -63,7 +63,7 @@ TarvelBaseObject::~TarvelBaseObject()
     // entry is found in the index that serves it.
     SetOid(QelString(), 1);
     // The OID goes with this part; the parts below read none any more.
-    _holdsOid = 0;
+    _setOwnMark(_holdsOidMark, 0);
 }
 
 // ---- Object type ----------------------------------------------------------
@@ -166,19 +166,19 @@ long TarvelBaseObject::SetOid(const QelString& oid, int updateIndex)
     // The same OID still takes the index flag: (x, 1) after (x, 0) indexes
     // the object, (x, 0) after (x, 1) takes it out. Without an OID there is
     // no entry either way.
-    if (oid == _oid && (_oid.IsNull() || (updateIndex != 0) == (_oidIndexed != 0)))
+    if (oid == _oid && (_oid.IsNull() || (updateIndex != 0) == _isOidIndexed()))
         return QEL_S_OK;
     // An entry made earlier must leave the index even when this call does
     // not update it: under the new OID it would hash to another bucket,
     // where neither a search nor the removal at deletion would find it, and
     // the index would keep a pointer to a freed node.
     QelHashTableMultiple* index = nullptr;
-    if (updateIndex || _oidIndexed)
+    if (updateIndex || _isOidIndexed())
         _getOidHashList(index);
-    if (index && _oidIndexed && !_oid.IsNull())
+    if (index && _isOidIndexed() && !_oid.IsNull())
         index->Remove(this);
     _oid = oid;
-    _oidIndexed = updateIndex ? 1 : 0;
+    _setOwnMark(_oidIndexedMark, updateIndex != 0);
     long result = QEL_S_OK;
     if (index && updateIndex && !_oid.IsNull() && !index->Insert(this))
         result = QEL_E_FAIL;

@@ -62,13 +62,13 @@ int HasTextReader(int kind)
 }  // namespace
 
 TarvelBasicMetric::TarvelBasicMetric(TarvelBasicNode* father, int type)
-    : TarvelNode(type, father), _values(nullptr), _count(0), _capacity(0)
+    : TarvelNode(type, father), _array(nullptr), _count(0), _capacity(0)
 {
     _setValueType(kString);
 }
 
 TarvelBasicMetric::TarvelBasicMetric(const TarvelBasicMetric& source)
-    : TarvelNode(source), _values(nullptr), _count(0), _capacity(0)
+    : TarvelNode(source), _array(nullptr), _count(0), _capacity(0)
 {
 }
 
@@ -84,14 +84,16 @@ TarvelBasicMetric::~TarvelBasicMetric()
     _settle();
     if (IsValueSet())
         RemoveAllValues();
-    if (_values)
+    if (TarvelValue* values = _slots())
     {
         // Positions kept while the flag was off still hold their links;
         // slots from the count on hold nothing.
         for (int i = 0; i < _count; ++i)
-            _releaseNodeUsage(_values[i]);
-        delete[] _values;
-        _values = nullptr;
+            _releaseNodeUsage(values[i]);
+        if (_capacity == 1)
+            values->~TarvelValue();
+        else
+            delete[] values;
     }
     _count = 0;
     _capacity = 0;
@@ -148,9 +150,9 @@ void TarvelBasicMetric::_setValueSetFlag(int on)
 const TarvelValue* TarvelBasicMetric::_valueAt(int position) const
 {
     _settle();
-    if (!_values || _count < 1 || position < 1 || position > _count)
+    if (!_slots() || _count < 1 || position < 1 || position > _count)
         return nullptr;
-    return &_values[position - 1];
+    return &_slots()[position - 1];
 }
 
 void TarvelBasicMetric::_releaseNodeUsage(TarvelValue& value)
@@ -169,8 +171,8 @@ void TarvelBasicMetric::_discardFrom(int count, int oldCount)
     // Slots from the old count on already hold nothing.
     for (int i = count; i < oldCount && i < _capacity; ++i)
     {
-        _releaseNodeUsage(_values[i]);
-        _values[i].UnSetValue();
+        _releaseNodeUsage(_slots()[i]);
+        _slots()[i].UnSetValue();
     }
 }
 
@@ -184,18 +186,24 @@ long TarvelBasicMetric::_addValue(int missing)
         return QEL_S_OK;
     if (wanted > INT_MAX)
         return QEL_E_FAIL;
-    if (!_values)
+    if (_capacity == 0)
     {
         _count = 0;
-        const long long capacity = wanted == 1 ? 1 : (wanted > 10 ? wanted : 10);
+        if (wanted == 1)
+        {
+            new (_single) TarvelValue();
+            _capacity = 1;
+            return QEL_S_OK;
+        }
+        const long long capacity = wanted > 10 ? wanted : 10;
         TarvelValue* values = new (std::nothrow) TarvelValue[static_cast<size_t>(capacity)];
         if (!values)
             return QEL_E_FAIL;
-        _values = values;
+        _array = values;
         _capacity = static_cast<int>(capacity);
         return QEL_S_OK;
     }
-    long long capacity = _capacity > 0 ? _capacity : 1;
+    long long capacity = _capacity;
     while (capacity <= wanted)
         capacity *= 2;
     if (capacity > INT_MAX)
@@ -205,10 +213,14 @@ long TarvelBasicMetric::_addValue(int missing)
         return QEL_E_FAIL;
     // The content is handed over, not copied: nothing of the old slots is
     // translated or allocated again.
+    TarvelValue* old = _slots();
     for (int i = 0; i < _count; ++i)
-        values[i]._takeOver(_values[i]);
-    delete[] _values;
-    _values = values;
+        values[i]._takeOver(old[i]);
+    if (_capacity == 1)
+        old->~TarvelValue();
+    else
+        delete[] old;
+    _array = values;
     _capacity = static_cast<int>(capacity);
     return QEL_S_OK;
 }
@@ -254,10 +266,10 @@ long TarvelBasicMetric::_storeSingle(int kind, Store store)
     long result = QEL_E_FAIL;
     int position = 1;
     const int oldCount = _count;
-    if ((_values || _addValue(1) == QEL_S_OK) && _checkValueInsertion(position, 1) == QEL_S_OK)
+    if ((_slots() || _addValue(1) == QEL_S_OK) && _checkValueInsertion(position, 1) == QEL_S_OK)
     {
         _discardFrom(1, oldCount);
-        result = store(_values[0]);
+        result = store(_slots()[0]);
         if (result >= 0)
             _setValueSetFlag(1);
     }
@@ -274,7 +286,7 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     if ((position >= 1 || position == -1) && _checkTypeModification(kind) == QEL_S_OK &&
         _checkValueInsertion(position, 0) == QEL_S_OK)
     {
-        result = store(_values[position - 1]);
+        result = store(_slots()[position - 1]);
         if (result >= 0)
             _setValueSetFlag(1);
     }
@@ -435,7 +447,7 @@ long TarvelBasicMetric::SetValue(const QelListValQelUnicodeString& texts, int ki
     const int reads = HasTextReader(kind);
     for (int i = 1; i <= size; ++i)
     {
-        TarvelValue& value = _values[i - 1];
+        TarvelValue& value = _slots()[i - 1];
         if (reads)
             _releaseNodeUsage(value);
         result = value.SetValueFromString(kind, texts[i]);
@@ -602,10 +614,10 @@ long TarvelBasicMetric::GetValue(QelListValQelUnicodeString& texts) const
 {
     _settle();
     texts.RemoveAll();
-    if (!IsValueSet() || !_values)
+    if (!IsValueSet() || !_slots())
         return QEL_S_FALSE;
     for (int i = 0; i < _count; ++i)
-        texts.Append(_values[i].ToString());
+        texts.Append(_slots()[i].ToString());
     return texts.Size() == 0 ? QEL_S_FALSE : QEL_S_OK;
 }
 
@@ -613,10 +625,10 @@ QelUnicodeString TarvelBasicMetric::GetValue() const
 {
     _settle();
     QelUnicodeString text;
-    if (!IsValueSet() || !_values || _count < 1)
+    if (!IsValueSet() || !_slots() || _count < 1)
         return text;
     if (_count == 1)
-        return _values[0].ToString();
+        return _slots()[0].ToString();
     QelListValQelUnicodeString texts;
     GetValue(texts);
     _convertListToString(texts, text);
@@ -646,16 +658,16 @@ long TarvelBasicMetric::_convertListToString(const QelListValQelUnicodeString& t
 long TarvelBasicMetric::RemoveValue(int position)
 {
     _settle();
-    if (!IsValueSet() || !_values || position < 1 || position > _count)
+    if (!IsValueSet() || !_slots() || position < 1 || position > _count)
         return QEL_E_FAIL;
-    _releaseNodeUsage(_values[position - 1]);
+    _releaseNodeUsage(_slots()[position - 1]);
     --_count;
     if (_count == 0)
         _setValueSetFlag(0);
     else
         for (int i = position - 1; i < _count; ++i)
-            _values[i]._takeOver(_values[i + 1]);
-    _values[_count].UnSetValue();
+            _slots()[i]._takeOver(_slots()[i + 1]);
+    _slots()[_count].UnSetValue();
     _registerTransactionEvent(kDataModification);
     return _count == 0 ? QEL_S_FALSE : QEL_S_OK;
 }
@@ -667,8 +679,8 @@ long TarvelBasicMetric::RemoveAllValues()
         return QEL_S_FALSE;
     for (int i = 0; i < _count; ++i)
     {
-        _releaseNodeUsage(_values[i]);
-        _values[i].UnSetValue();
+        _releaseNodeUsage(_slots()[i]);
+        _slots()[i].UnSetValue();
     }
     _setValueSetFlag(0);
     _count = 0;
@@ -690,7 +702,7 @@ long TarvelBasicMetric::GetAttributeInfo(QelUnicodeString& name, int& flags, Qel
 {
     value = GetValue();
     name = GetName();
-    flags = static_cast<int>(_statusWord() & 0xFFFF0000u);
+    flags = static_cast<int>(_statusWord() & 0xFFFF0000u & ~_ownStatusBits);
     set = static_cast<int>(_statusWord() & kValueSetBit);
     if (name.IsNull())
         return QEL_E_FAIL;
@@ -776,7 +788,7 @@ bool TarvelBasicMetric::_makeNodeSlots()
     {
         slots->Next[i] = -1;
         TarvelNode* held = nullptr;
-        if (_values[i].GetValueType() != kNode || _values[i].GetValue(held) != QEL_S_OK || !held)
+        if (_slots()[i].GetValueType() != kNode || _slots()[i].GetValue(held) != QEL_S_OK || !held)
             continue;
         NodeSlots::Entry& entry = slots->Find(held);
         if (!entry.Node)
@@ -808,7 +820,7 @@ void TarvelBasicMetric::_settle() const
         if (slots->Gone[i])
             continue;
         if (kept != i)
-            self->_values[kept]._takeOver(self->_values[i]);
+            self->_slots()[kept]._takeOver(self->_slots()[i]);
         ++kept;
     }
     self->_count = kept;
@@ -821,7 +833,7 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
 {
     // The deleted node empties its own usage list afterwards, so the entries
     // are left alone here.
-    if (!_values)
+    if (!_slots())
         return 0;
     if (!_nodeSlots() && _count > cNodeSlotsFrom)
         _makeNodeSlots(); // without memory, the scan below
@@ -832,7 +844,7 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
             return 0;
         for (int i = entry.First; i >= 0; i = slots->Next[i])
         {
-            _values[i].UnSetValue();
+            _slots()[i].UnSetValue();
             slots->Gone[i] = 1;
             --slots->Live;
         }
@@ -847,13 +859,13 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
     for (int i = 0; i < _count; ++i)
     {
         TarvelNode* held = nullptr;
-        if (_values[i].GetValueType() == kNode && _values[i].GetValue(held) == QEL_S_OK && held == node)
+        if (_slots()[i].GetValueType() == kNode && _slots()[i].GetValue(held) == QEL_S_OK && held == node)
         {
-            _values[i].UnSetValue();
+            _slots()[i].UnSetValue();
             continue;
         }
         if (kept != i)
-            _values[kept]._takeOver(_values[i]);
+            _slots()[kept]._takeOver(_slots()[i]);
         ++kept;
     }
     _count = kept;
@@ -865,14 +877,14 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
 int TarvelBasicMetric::NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement)
 {
     _settle();
-    if (!_values)
+    if (!_slots())
         return 0;
     for (int i = 0; i < _count; ++i)
     {
         TarvelNode* held = nullptr;
-        if (_values[i].GetValueType() == kNode && _values[i].GetValue(held) == QEL_S_OK && held == old)
+        if (_slots()[i].GetValueType() == kNode && _slots()[i].GetValue(held) == QEL_S_OK && held == old)
         {
-            _values[i].SetValue(replacement);
+            _slots()[i].SetValue(replacement);
             if (replacement)
                 replacement->AddOneObjectUsage(this);
         }

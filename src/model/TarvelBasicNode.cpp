@@ -63,8 +63,8 @@ inline TarvelTransaction* _treeOf(const TarvelBasicNode* node, TarvelBasicNode* 
 // ---- Construction and destruction -----------------------------------------
 
 TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
-    : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr), _status(0),
-      _isolated(0), _transaction(nullptr)
+    : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr),
+      _transaction(nullptr), _status(0)
 {
     _workingArea._node = nullptr;
     if (father)
@@ -80,7 +80,7 @@ TarvelBasicNode::TarvelBasicNode(TarvelBasicNode* father)
 
 TarvelBasicNode::TarvelBasicNode(const TarvelBasicNode& source)
     : _father(nullptr), _nextSibling(nullptr), _previousSibling(nullptr), _firstChild(nullptr),
-      _status(source._status), _isolated(0), _transaction(nullptr)
+      _transaction(nullptr), _status(source._status & ~_ownStatusBits)
 {
     _workingArea._node = nullptr;
     if (source._father)
@@ -97,7 +97,7 @@ TarvelBasicNode& TarvelBasicNode::operator=(const TarvelBasicNode& source)
         return *this;
     if (source._father)
         source._father->Append(this);
-    _status = source._status;
+    _status = (source._status & ~_ownStatusBits) | (_status & _ownStatusBits);
     _registerTransactionEvent(DataModificationEvent);
     return *this;
 }
@@ -225,7 +225,7 @@ int TarvelBasicNode::NotifyObjectReplace(const TarvelNode*, TarvelNode*)
 
 int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
 {
-    if (_isolated && !_father && !_firstChild)
+    if ((_status & _isolatedMark) && !_father && !_firstChild)
         return transaction ? transaction->_nodesInSession : 0;
     // A deleted-flagged node that is still linked (copied or read from a
     // report) goes through the whole isolation.
@@ -235,7 +235,7 @@ int TarvelBasicNode::_isolateNode(TarvelTransaction* transaction)
     if (member && member != this)
         member->_leaveSession(this);
     _status |= DeletedStatus;
-    _isolated = 1;
+    _status |= _isolatedMark;
     _nextSibling = _previousSibling = _father = nullptr;
     if (_transaction != this)
         _transaction = nullptr;

@@ -135,8 +135,8 @@ void TarvelOidIndexServingChanged()
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
-    : TarvelBasicNode(father), _extras(nullptr), _name(), _type(type | NodeCode), _instanceId(0), _serving(nullptr),
-      _servingGeneration(0), _holdsOid(0)
+    : TarvelBasicNode(father), _type(type | NodeCode), _instanceId(0), _servingGeneration(0), _serving(nullptr),
+      _extras(nullptr), _name()
 {
     // The named-node bit is what tells a named node from the others
     // everywhere in the library: a code given without it still gets it.
@@ -156,8 +156,8 @@ TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
 }
 
 TarvelNode::TarvelNode(const TarvelNode& source)
-    : TarvelBasicNode(source), _extras(nullptr), _name(), _type(source._type), _instanceId(0), _serving(nullptr),
-      _servingGeneration(0), _holdsOid(0)
+    : TarvelBasicNode(source), _type(source._type), _instanceId(0), _servingGeneration(0), _serving(nullptr),
+      _extras(nullptr), _name()
 {
     if (TarvelTransaction* t = GetCurrentTransaction())
     {
@@ -231,7 +231,7 @@ TarvelNode::~TarvelNode()
 
 int TarvelNode::_isolateNode(TarvelTransaction* transaction)
 {
-    if (!(_isolated && !_father && !_firstChild))
+    if (!((_statusWord() & _isolatedMark) && !_father && !_firstChild))
     {
         if (TarvelUsageList* users = _usageList())
         {

@@ -2,21 +2,34 @@
 
 #include <TarvelModel/QelListPtrTarvelNode.h>
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/TarvelAttribute.h>
+#include <TarvelModel/TarvelNotification.h>
 
 #include "TarvelLinkKinds.h"
 
-TarvelObject::TarvelObject(TarvelBasicNode* father)
-    : TarvelBaseObject(father, ObjectCode), _fromObject(nullptr), _toObject(nullptr)
+#include <new>
+
+// The sizes the memory of a large run rests on (x86-64 with glibc, whose
+// malloc hands out chunks of the request plus 8 bytes, rounded up to 16): an
+// object, each of its attributes and its notifications. A member added to a
+// node class shows in every node of a report; these make it a deliberate
+// choice.
+#if defined(__x86_64__) && defined(__GLIBC__)
+static_assert(sizeof(TarvelBasicNode) == 64, "the base part: links, working area, transaction, status");
+static_assert(sizeof(TarvelNode) == 104, "a named node fills the base part's last four bytes");
+static_assert(sizeof(TarvelObject) == 168, "an object fits a 176-byte chunk");
+static_assert(sizeof(TarvelAttribute) == 136, "an attribute fits a 144-byte chunk");
+static_assert(sizeof(TarvelNotification) == 128, "a notification fits a 144-byte chunk");
+#endif
+
+TarvelObject::TarvelObject(TarvelBasicNode* father) : TarvelBaseObject(father, ObjectCode), _links(nullptr)
 {
 }
 
-TarvelObject::TarvelObject(const TarvelObject& source)
-    : TarvelBaseObject(source), _fromObject(source._fromObject), _toObject(source._toObject)
+TarvelObject::TarvelObject(const TarvelObject& source) : TarvelBaseObject(source), _links(nullptr)
 {
-    if (_fromObject)
-        _fromObject->AddOneObjectUsage(this);
-    if (_toObject)
-        _toObject->AddOneObjectUsage(this);
+    _relink(1, source._from());
+    _relink(0, source._to());
 }
 
 TarvelObject& TarvelObject::operator=(const TarvelObject& source)
@@ -24,14 +37,14 @@ TarvelObject& TarvelObject::operator=(const TarvelObject& source)
     if (this == &source)
         return *this;
     TarvelBaseObject::operator=(source);
-    if (_fromObject != source._fromObject)
+    if (_from() != source._from())
     {
-        _relink(_fromObject, source._fromObject);
+        _relink(1, source._from());
         _registerTransactionEvent(DataModificationEvent);
     }
-    if (_toObject != source._toObject)
+    if (_to() != source._to())
     {
-        _relink(_toObject, source._toObject);
+        _relink(0, source._to());
         _registerTransactionEvent(DataModificationEvent);
     }
     return *this;
@@ -39,42 +52,53 @@ TarvelObject& TarvelObject::operator=(const TarvelObject& source)
 
 TarvelObject::~TarvelObject()
 {
-    _relink(_fromObject, nullptr);
-    _relink(_toObject, nullptr);
+    _relink(1, nullptr);
+    _relink(0, nullptr);
+    delete _links;
 }
 
-void TarvelObject::_relink(TarvelNode*& link, TarvelNode* target)
+bool TarvelObject::_relink(int from, TarvelNode* target)
 {
+    if (!_links)
+    {
+        if (!target)
+            return true;
+        _links = new (std::nothrow) Links();
+        if (!_links)
+            return false;
+    }
+    TarvelNode*& link = from ? _links->From : _links->To;
     if (link)
         link->SuppressObjectUsage(this);
     link = target;
     if (link)
         link->AddOneObjectUsage(this);
+    return true;
 }
 
 TarvelObject* TarvelObject::GetFromObject() const
 {
-    return dynamic_cast<TarvelObject*>(_fromObject);
+    return dynamic_cast<TarvelObject*>(_from());
 }
 
 TarvelObject* TarvelObject::GetToObject() const
 {
-    return dynamic_cast<TarvelObject*>(_toObject);
+    return dynamic_cast<TarvelObject*>(_to());
 }
 
 void TarvelObject::SetFromObject(TarvelObject* const from)
 {
-    if (from == _fromObject)
+    if (from == _from())
         return;
-    _relink(_fromObject, from);
+    _relink(1, from);
     _registerTransactionEvent(DataModificationEvent);
 }
 
 void TarvelObject::SetToObject(TarvelObject* const to)
 {
-    if (to == _toObject)
+    if (to == _to())
         return;
-    _relink(_toObject, to);
+    _relink(0, to);
     _registerTransactionEvent(DataModificationEvent);
 }
 
@@ -87,7 +111,7 @@ int TarvelObject::GetObjectUsageByFrom(QelListPtrTarvelNode& out) const
     {
         TarvelNode* user = GetUsageObject(i);
         const TarvelObject* object = user && user->IsOfType(ObjectCode) ? dynamic_cast<const TarvelObject*>(user) : nullptr;
-        if (object && object->_fromObject == this)
+        if (object && object->_from() == this)
         {
             out.Append(user);
             ++appended;
@@ -105,7 +129,7 @@ int TarvelObject::GetObjectUsageByTo(QelListPtrTarvelNode& out) const
     {
         TarvelNode* user = GetUsageObject(i);
         const TarvelObject* object = user && user->IsOfType(ObjectCode) ? dynamic_cast<const TarvelObject*>(user) : nullptr;
-        if (object && object->_toObject == this)
+        if (object && object->_to() == this)
         {
             out.Append(user);
             ++appended;
@@ -169,31 +193,31 @@ long TarvelObject::OrganizeObjectHierachy(TarvelNode* root, int mode)
 int TarvelObject::NotifyObjectDeletion(const TarvelNode* deleted)
 {
     // The deleted node discards its usage list itself.
-    if (deleted)
+    if (deleted && _links)
     {
-        if (_fromObject == deleted)
-            _fromObject = nullptr;
-        if (_toObject == deleted)
-            _toObject = nullptr;
+        if (_links->From == deleted)
+            _links->From = nullptr;
+        if (_links->To == deleted)
+            _links->To = nullptr;
     }
     return TarvelBaseObject::NotifyObjectDeletion(deleted);
 }
 
 int TarvelObject::NotifyObjectReplace(const TarvelNode* old, TarvelNode* replacement)
 {
-    if (old)
+    if (old && _links)
     {
         // A replacement that is not an object leaves the link unset.
         TarvelNode* const target = TarvelObjectLinkOf(replacement);
-        if (_fromObject == old)
+        if (_links->From == old)
         {
-            _fromObject = target;
+            _links->From = target;
             if (target)
                 target->AddOneObjectUsage(this);
         }
-        if (_toObject == old)
+        if (_links->To == old)
         {
-            _toObject = target;
+            _links->To = target;
             if (target)
                 target->AddOneObjectUsage(this);
         }

@@ -92,7 +92,7 @@ void TarvelOidIndexMove::MoveEntries(TarvelNode* root, QelHashTableMultiple* fro
         if (descend && node->IsOfType(TarvelBasicNode::BaseObjectCode))
         {
             TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node);
-            if (object && object->_oidIndexed && !object->_oid.IsNull())
+            if (object && object->_isOidIndexed() && !object->_oid.IsNull())
             {
                 // The index that serves the object now: to, unless a nested
                 // owner (any node a caller gave an index) stands between.

@@ -45,7 +45,7 @@ public:
     // that is not a TarvelBaseObject.
     static const QelString* HeldOid(const TarvelNode* node)
     {
-        return node->_holdsOid ? &static_cast<const TarvelBaseObject*>(node)->_oid : nullptr;
+        return node->_holdsOid() ? &static_cast<const TarvelBaseObject*>(node)->_oid : nullptr;
     }
 
 private:

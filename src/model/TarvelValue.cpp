@@ -64,7 +64,7 @@ class CharacterCursor
 {
 public:
     explicit CharacterCursor(const QelUnicodeString& text)
-        : _bytes(text.UTF8().data()), _end(text.UTF8().data() + text.UTF8().size())
+        : _bytes(text.View().data()), _end(text.View().data() + text.View().size())
     {
     }
 

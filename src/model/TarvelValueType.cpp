@@ -124,7 +124,7 @@ void TarvelBasicNode::_getTypeTagFromType(const QelUnicodeString& name, int& wor
 {
     int kind = kDefaultKind;
     for (const TarvelKindName& entry : kKindNames)
-        if (name.UTF8() == entry.name)
+        if (name.View() == entry.name)
         {
             kind = entry.code;
             break;
@@ -160,7 +160,7 @@ long TarvelBasicNode::ComputeNlsNameFromKey(const QelUnicodeString& key, QelUnic
         return QEL_S_FALSE;
     // A null character cannot stand in a catalog or message name; the
     // catalogs would see only the text before it and answer for another key.
-    if (key.UTF8().find('\0') != std::string::npos)
+    if (key.View().find('\0') != std::string::npos)
         return QEL_S_FALSE;
     const QelString catalog = key.SubString(0, dot).ConvertToChar();
     const QelString message = key.SubString(dot + 1, key.GetLengthInChar() - dot - 1).ConvertToChar();

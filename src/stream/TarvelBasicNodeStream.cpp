@@ -133,7 +133,7 @@ public:
         frame.Child = nullptr;
         // Siblings mostly share their element name, and the frame of a depth
         // is reused for each of them: the name is copied only when it differs.
-        if (frame.ElementName.UTF8() != elementName.UTF8())
+        if (frame.ElementName.View() != elementName.View())
             frame.ElementName = elementName;
         frame.Filter = filter;
         frame.SkipAttributes = skipAttributes;

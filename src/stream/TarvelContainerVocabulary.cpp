@@ -40,7 +40,7 @@ int SeverityFromName(const QelUnicodeString& name)
 {
     for (int severity = 1; severity <= 32; severity <<= 1)
     {
-        if (name.UTF8() == TarvelDomainNames::SeverityName(severity))
+        if (name.View() == TarvelDomainNames::SeverityName(severity))
             return severity;
     }
     return 0;

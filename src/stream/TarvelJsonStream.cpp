@@ -51,7 +51,7 @@ TarvelJsonStream::~TarvelJsonStream() = default;
 
 int TarvelJsonStream::_transformUnicodeStringInJsonString(const QelUnicodeString& text)
 {
-    const std::string& bytes = text.UTF8();
+    const std::string_view bytes = text.View();
     TarvelTextString out;
     out.Text.reserve(bytes.size());
     Transform(cJsonStringForm, bytes.data(), bytes.size(), out);
@@ -92,7 +92,7 @@ namespace
 // What _startMember appends, written directly at out: the separator when
 // one is pending, the name as a JSON string and ":"; the flag then becomes
 // pending. out has room for the most these pieces can take.
-inline char* PutMember(char* out, const std::string& name, int& separatorPending, int pending)
+inline char* PutMember(char* out, std::string_view name, int& separatorPending, int pending)
 {
     // The constants are written as literals of the same texts.
     if (separatorPending != 0)
@@ -139,7 +139,7 @@ int TarvelJsonStream::OpenNode(const QelUnicodeString& elementName)
     // This very writer writes the object's start and its "class" member in
     // one step, as the two steps below would write them; a derived writer
     // gets the member through its AddAttribute.
-    const std::string& nameBytes = elementName.UTF8();
+    const std::string_view nameBytes = elementName.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (_exactWriter() == 2)
     {
@@ -208,7 +208,7 @@ int TarvelJsonStream::_closeWith(const QelUnicodeString& end)
     {
         // end is one character, "}" or "]".
         char* out = place;
-        *out++ = end.UTF8()[0];
+        *out++ = end.View()[0];
         if ((GetBufferOptions() & cLineBreaks) != 0)
             *out++ = '\r';   // usCarriageReturn
         _commitText(static_cast<unsigned int>(out - place));
@@ -255,7 +255,7 @@ int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, unsigned char v
 {
     // With room for the most the pieces can take, they are written directly
     // (what _appendPieces would write in one pass); else appended as pieces.
-    const std::string& nameBytes = name.UTF8();
+    const std::string_view nameBytes = name.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (char* const place = _placeFor(nameMost + 5 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
     {
@@ -271,7 +271,7 @@ int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, unsigned char v
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, int value)
 {
-    const std::string& nameBytes = name.UTF8();
+    const std::string_view nameBytes = name.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (char* const place = _placeFor(nameMost + 5 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
     {
@@ -304,12 +304,12 @@ int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, const QelString
 
 int TarvelJsonStream::AddAttribute(const QelUnicodeString& name, const QelUnicodeString& value)
 {
-    return _addStringMember(name, value.UTF8().data(), value.UTF8().size());
+    return _addStringMember(name, value.View().data(), value.View().size());
 }
 
 int TarvelJsonStream::_addStringMember(const QelUnicodeString& name, const char* value, std::size_t length)
 {
-    const std::string& nameBytes = name.UTF8();
+    const std::string_view nameBytes = name.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     const unsigned long long valueMost = MostBytes(length);
     if (char* const place = _placeFor(nameMost + valueMost + 6 * cNumberRoom,

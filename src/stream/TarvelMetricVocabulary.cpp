@@ -192,15 +192,15 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
     char digits[TarvelStreamText::cNumberRoom];
     // The most frequent case, one number: its three attributes in one step
     // (a number has no "local" text).
-    if (const unsigned int length = single ? NumberText(_values[0], digits) : 0)
+    if (const unsigned int length = single ? NumberText(_slots()[0], digits) : 0)
         return result + TarvelTaggedWrite::PlainFlagPlain(writer, cTypeTag, KindText(kind), cIsSetTag, 1, cValueTag,
                                                           digits, length);
     result += TarvelTaggedWrite::Plain(writer, cTypeTag, KindText(kind));
     result += TarvelTaggedWrite::Flag(writer, cIsSetTag, static_cast<unsigned char>(IsValueSet() ? 1 : 0));
     if (single)
     {
-        result += PutValueText(writer, _values[0]);
-        result += PutLocalAttribute(writer, _values[0], kind);
+        result += PutValueText(writer, _slots()[0]);
+        result += PutLocalAttribute(writer, _slots()[0], kind);
     }
     return result;
 }
@@ -208,13 +208,13 @@ int TarvelBasicMetric::PutAttributeToStream(TarvelStreamBuffer& writer, int filt
 int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
 {
     _settle();
-    if (!_values)
+    if (!_slots())
         return 1;
     const int kind = _getValueType();
     if (!_holdsValues() || !HasValueForm(kind))
         return 0;
     if (_count == 1)
-        return PutOneValue(writer, _values[0], kind, 1) + PutLocalAttribute(writer, _values[0], kind);
+        return PutOneValue(writer, _slots()[0], kind, 1) + PutLocalAttribute(writer, _slots()[0], kind);
 
     int result = writer.StartMultiValue(cValueAttribute);
     if (result == -1)
@@ -224,14 +224,14 @@ int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
         for (int i = 0; i < _count; ++i)
         {
             result += writer.OpenNode(cValueAttribute);
-            result += PutOneValue(writer, _values[i], kind, 1);
-            result += PutLocalAttribute(writer, _values[i], kind);
+            result += PutOneValue(writer, _slots()[i], kind, 1);
+            result += PutLocalAttribute(writer, _slots()[i], kind);
             result += writer.CloseNode();
         }
         return result;
     }
     for (int i = 0; i < _count; ++i)
-        result += PutOneValue(writer, _values[i], kind, 0);
+        result += PutOneValue(writer, _slots()[i], kind, 0);
     result += writer.CloseMultiValue(cValueAttribute);
     if (kind == cNlsStringKind)
     {
@@ -239,10 +239,10 @@ int TarvelBasicMetric::PutNodeToStream(TarvelStreamBuffer& writer, int)
         result += writer.StartMultiValue(cLocalAttribute);
         for (int i = 0; i < _count; ++i)
         {
-            if (_values[i].GetValueType() == 0)
+            if (_slots()[i].GetValueType() == 0)
                 result += writer.AddOneNullValue();
             else
-                result += writer.AddOneValue(LocalText(_values[i]));
+                result += writer.AddOneValue(LocalText(_slots()[i]));
         }
         result += writer.CloseMultiValue(cLocalAttribute);
     }
@@ -279,7 +279,7 @@ int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeStr
         return 1;
     if (_count >= _capacity && _addValue(_count + 1 - _capacity) != QEL_S_OK)
         return 1;
-    TarvelValue& added = _values[_count];
+    TarvelValue& added = _slots()[_count];
     ++_count;
     _setValueSetFlag(1);
     if (emptyPosition)

@@ -136,10 +136,10 @@ int TarvelObject::IsValidForPutToStream(int filter, QelUnicodeString& elementNam
 int TarvelObject::PutAttributeToStream(TarvelStreamBuffer& writer, int filter)
 {
     int result = TarvelBaseObject::PutAttributeToStream(writer, filter);
-    if (_fromObject)
-        result += PutReference(writer, cFromTag, *_fromObject);
-    if (_toObject)
-        result += PutReference(writer, cToTag, *_toObject);
+    if (TarvelNode* from = _from())
+        result += PutReference(writer, cFromTag, *from);
+    if (TarvelNode* to = _to())
+        result += PutReference(writer, cToTag, *to);
     return result;
 }
 
@@ -149,11 +149,11 @@ int TarvelObject::GetFromStream(const QelUnicodeString& name, QelUnicodeString& 
     const int from = name == cFromAttribute;
     if (from || name == cToAttribute)
     {
-        TarvelNode*& link = from ? _fromObject : _toObject;
+        TarvelNode* link = from ? _from() : _to();
         TarvelNode* target = TarvelObjectLinkOf(ResolveReference(*this, value));
         if (target != link)
         {
-            _relink(link, target);
+            _relink(from, target);
             _registerTransactionEvent(DataModificationEvent);
         }
         return 0;

@@ -58,9 +58,9 @@ bool _isNameCharacter(unsigned int c)
     return _isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7;
 }
 
-bool _isXmlName(const std::string& name)
+bool _isXmlName(std::string_view name)
 {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(name.c_str());
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(name.data());
     const unsigned char* const end = s + name.size();
     if (s == end || !_isNameStart(_next(s)))
         return false;
@@ -76,7 +76,7 @@ bool _isXmlName(const std::string& name)
 bool _isReserved(const QelUnicodeString& name)
 {
     for (const char* reserved : cReservedNames)
-        if (name.UTF8() == reserved)
+        if (name.View() == reserved)
             return true;
     return false;
 }
@@ -126,7 +126,7 @@ int TarvelBaseObject::_putCompactAttributes(TarvelStreamBuffer& writer, int filt
          child = TarvelBasicNode::ScanChildren(child))
     {
         if (!_compactAttribute(child, filter, name, value) || _isReserved(name) ||
-            (xml && !_isXmlName(name.UTF8())))
+            (xml && !_isXmlName(name.View())))
             continue;
         // The first attribute child of a name is the one written. The name
         // is compared first: only a child of the same name has its value

@@ -356,7 +356,7 @@ int TarvelStreamBuffer::_appendEscaped(const QelUnicodeString& text, int form)
 
 int TarvelStreamBuffer::AddStringInBuffer(const QelUnicodeString& text)
 {
-    const std::string& bytes = text.UTF8();
+    const std::string_view bytes = text.View();
     return _appendUTF8(bytes.data(), static_cast<unsigned int>(bytes.size()),
                        TarvelStreamText::CountCharacters(bytes.data(), bytes.size()));
 }

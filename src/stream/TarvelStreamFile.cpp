@@ -36,20 +36,20 @@ constexpr int cLinkHops = 40;
 const char cTemporaryMark[] = ".tmp-";
 
 // The directory part of path ("." when it has none), with its separator.
-std::string DirectoryOf(const std::string& path)
+std::string DirectoryOf(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == std::string_view::npos)
         return std::string();
-    return path.substr(0, slash + 1);
+    return std::string(path.substr(0, slash + 1));
 }
 
 // Gives the new file the permission bits and, where the process may, the
 // owner and group of the file it is to replace.
-void TakeOverAttributes(int fd, const std::string& replaced)
+void TakeOverAttributes(int fd, const char* replaced)
 {
     struct stat st;
-    if (stat(replaced.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(replaced, &st) != 0 || !S_ISREG(st.st_mode))
         return;
     // The owner first: changing it clears set-id bits that the mode then
     // puts back. Set-id bits are not given to a file of another owner.
@@ -112,7 +112,7 @@ int OpenInPlace(const QelUnicodeString& target, unsigned int& descriptor)
 {
     int fd;
     do
-        fd = open(target.UTF8().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(target.CastToCharPtr(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return 1;
@@ -131,7 +131,7 @@ int OpenInPlace(const QelUnicodeString& target, unsigned int& descriptor)
 int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& temporaryName, unsigned int* descriptor)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string& base = finalName.UTF8();
+    const std::string_view base = finalName.View();
     if (base.empty())
         return 1;
     timespec now{};
@@ -139,7 +139,7 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
     const long pid = static_cast<long>(getpid());
     std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
                          (static_cast<std::uint64_t>(pid) << 40);
-    const std::string prefix = base + cTemporaryMark + std::to_string(pid) + "-";
+    const std::string prefix = std::string(base) + cTemporaryMark + std::to_string(pid) + "-";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         std::uint64_t bits = Mix(seed + ++_nNameCounter);
@@ -156,7 +156,7 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
             // The lock marks the file as in use; a cleaner that finds it
             // free and the process of the name gone knows it is a leftover.
             flock(fd, LOCK_EX | LOCK_NB);
-            TakeOverAttributes(fd, base);
+            TakeOverAttributes(fd, finalName.CastToCharPtr());
             temporaryName = QelUnicodeString(name.c_str(), static_cast<int>(name.size()));
             if (descriptor)
                 *descriptor = static_cast<unsigned int>(fd);
@@ -170,11 +170,11 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
     return 1;
 }
 
-bool TemporaryFileBase(const std::string& entry, std::string& base, long& pid)
+bool TemporaryFileBase(std::string_view entry, std::string& base, long& pid)
 {
     // The base itself may hold the mark: the first place where a process id
     // and a dash follow it ends the base.
-    for (std::size_t mark = entry.find(cTemporaryMark, 1); mark != std::string::npos;
+    for (std::size_t mark = entry.find(cTemporaryMark, 1); mark != std::string_view::npos;
          mark = entry.find(cTemporaryMark, mark + 1))
     {
         const std::size_t digits = mark + sizeof(cTemporaryMark) - 1;
@@ -191,29 +191,29 @@ bool TemporaryFileBase(const std::string& entry, std::string& base, long& pid)
     return false;
 }
 
-int RemoveIfLeftover(const std::string& path, long pid)
+int RemoveIfLeftover(const char* path, long pid)
 {
     // A live process may still be writing (or may just have created the
     // file and not locked it yet); another process that holds the lock is
     // writing it, whatever the name says.
     if (pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
         return 1;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 1;
     struct stat st;
     int result = 1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-        result = unlink(path.c_str()) == 0 ? 0 : 1;
+        result = unlink(path) == 0 ? 0 : 1;
     close(fd);
     return result;
 }
 
 void RemoveLeftoverFiles(const QelUnicodeString& finalName)
 {
-    const std::string& path = finalName.UTF8();
+    const std::string_view path = finalName.View();
     const std::string directory = DirectoryOf(path);
-    const std::string file = path.substr(directory.size());
+    const std::string file(path.substr(directory.size()));
     if (file.empty())
         return;
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
@@ -227,7 +227,7 @@ void RemoveLeftoverFiles(const QelUnicodeString& finalName)
         // A leftover of a leftover (the journal writes its snapshot through
         // a temporary file of its own) starts with the same base too.
         if (name.compare(0, file.size(), file) == 0 && TemporaryFileBase(name, base, pid) && base == file)
-            RemoveIfLeftover(directory + name, pid);
+            RemoveIfLeftover((directory + name).c_str(), pid);
     }
     closedir(dir);
 }

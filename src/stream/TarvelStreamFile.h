@@ -2,6 +2,7 @@
 #define TARVEL_STREAM_FILE_H
 
 #include <string>
+#include <string_view>
 
 class QelUnicodeString;
 
@@ -37,12 +38,12 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
 // When entry (a file name without directory) is a temporary file made by
 // CreateTemporaryFile, base gets the name of the file it was made for and
 // pid its writer's process id; the answer is then true.
-bool TemporaryFileBase(const std::string& entry, std::string& base, long& pid);
+bool TemporaryFileBase(std::string_view entry, std::string& base, long& pid);
 
 // Removes path, the temporary file of writer pid, when it is a leftover: its
 // writer is no longer alive and nobody holds its lock. 0 when removed, 1 when
 // it stays.
-int RemoveIfLeftover(const std::string& path, long pid);
+int RemoveIfLeftover(const char* path, long pid);
 
 // Removes the leftovers of killed saves of finalName from its directory.
 void RemoveLeftoverFiles(const QelUnicodeString& finalName);

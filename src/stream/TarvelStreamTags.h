@@ -124,8 +124,8 @@ struct TarvelTaggedWrite
                               const TarvelAttributeTag& second, const QelUnicodeString& text)
     {
         using namespace TarvelStreamText;
-        const char* const bytes = text.UTF8().data();
-        const std::size_t length = text.UTF8().size();
+        const char* const bytes = text.View().data();
+        const std::size_t length = text.View().size();
         if (first._direct && second._direct)
         {
             const int kind = Kind(writer);
@@ -173,7 +173,7 @@ struct TarvelTaggedWrite
                               const char* bytes, std::size_t length)
     {
         using namespace TarvelStreamText;
-        const std::string& firstBytes = text.UTF8();
+        const std::string_view firstBytes = text.View();
         if (first._direct && second._direct && third._direct)
         {
             const int kind = Kind(writer);
@@ -314,7 +314,7 @@ struct TarvelTaggedWrite
     {
         if (tag._direct && Kind(writer) != cOther)
         {
-            const std::string& bytes = value.UTF8();
+            const std::string_view bytes = value.View();
             return Plain(writer, tag, bytes.data(), bytes.size());
         }
         return writer.AddAttribute(tag.Name(), value);
@@ -325,7 +325,7 @@ struct TarvelTaggedWrite
     {
         if (tag._direct && Kind(writer) != cOther)
         {
-            const std::string& bytes = value.UTF8();
+            const std::string_view bytes = value.View();
             return Text(writer, tag, bytes.data(), bytes.size());
         }
         return writer.AddAttribute(tag.Name(), value);

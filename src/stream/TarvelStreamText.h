@@ -872,7 +872,7 @@ TARVEL_TEXT_INLINE char* PutAsIs(char* out, const char* text, std::size_t length
 
 inline char* PutAsIs(char* out, const QelUnicodeString& text)
 {
-    return PutAsIs(out, text.UTF8().data(), text.UTF8().size());
+    return PutAsIs(out, text.View().data(), text.View().size());
 }
 
 // Writes a lexical constant of the writers given as a literal (the same text
@@ -938,7 +938,7 @@ public:
 
     TarvelStreamPieces& Add(const QelUnicodeString& text, int form = TarvelStreamPiece::cAsIs)
     {
-        const std::string& bytes = text.UTF8();
+        const std::string_view bytes = text.View();
         return Add(bytes.data(), bytes.size(), form);
     }
     TarvelStreamPieces& Add(const char* bytes, std::size_t length, int form = TarvelStreamPiece::cAsIs)

@@ -69,7 +69,7 @@ int StatusFromName(const QelUnicodeString& name)
     static const char* const names[4] = {"Succeeded", "Warning", "Error", "Abort"};
     for (int i = 0; i < 4; ++i)
     {
-        if (name.UTF8() == names[i])
+        if (name.View() == names[i])
             return 1 << i;
     }
     return 0;

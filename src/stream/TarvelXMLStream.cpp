@@ -35,7 +35,7 @@ TarvelXMLStream::~TarvelXMLStream() = default;
 
 int TarvelXMLStream::_transformUnicodeStringInXmlString(const QelUnicodeString& text)
 {
-    const std::string& bytes = text.UTF8();
+    const std::string_view bytes = text.View();
     TarvelTextString out;
     out.Text.reserve(bytes.size());
     Transform(cXmlValueForm, bytes.data(), bytes.size(), out);
@@ -70,7 +70,7 @@ int TarvelXMLStream::AddXslReference(const QelUnicodeString& styleSheet, int asF
 
 int TarvelXMLStream::OpenNode(const QelUnicodeString& elementName)
 {
-    const std::string& nameBytes = elementName.UTF8();
+    const std::string_view nameBytes = elementName.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (char* const place = _placeFor(nameMost + cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
     {
@@ -105,7 +105,7 @@ int TarvelXMLStream::CloseNode()
 
 int TarvelXMLStream::CloseNode(const QelUnicodeString& elementName)
 {
-    const std::string& nameBytes = elementName.UTF8();
+    const std::string_view nameBytes = elementName.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     if (char* const place =
             _placeFor(nameMost + 2 * cNumberRoom, std::max<unsigned long long>(nameMost, cNumberRoom)))
@@ -125,7 +125,7 @@ int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* val
     // With room for the most the five pieces can take, they are written
     // directly (what _appendPieces would write in one pass); else appended
     // as pieces, each under the append rule.
-    const std::string& nameBytes = name.UTF8();
+    const std::string_view nameBytes = name.View();
     const unsigned long long nameMost = MostBytes(nameBytes.size());
     const unsigned long long valueMost = form == TarvelStreamPiece::cAsIs ? length : MostBytes(length);
     const unsigned long long largest = Largest(nameMost, valueMost, cNumberRoom);
@@ -152,7 +152,7 @@ int TarvelXMLStream::_addAttribute(const QelUnicodeString& name, const char* val
 int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, unsigned char value)
 {
     const QelUnicodeString& tag = value != 0 ? usXmlTrueTag : usXmlFalseTag;
-    return _addAttribute(name, tag.UTF8().data(), tag.UTF8().size(), TarvelStreamPiece::cAsIs);
+    return _addAttribute(name, tag.View().data(), tag.View().size(), TarvelStreamPiece::cAsIs);
 }
 
 int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, int value)
@@ -179,5 +179,5 @@ int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, const QelString&
 
 int TarvelXMLStream::AddAttribute(const QelUnicodeString& name, const QelUnicodeString& value)
 {
-    return _addAttribute(name, value.UTF8().data(), value.UTF8().size(), cXmlValueForm);
+    return _addAttribute(name, value.View().data(), value.View().size(), cXmlValueForm);
 }

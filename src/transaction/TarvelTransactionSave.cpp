@@ -51,15 +51,15 @@ QelUnicodeString _journalPath(const QelUnicodeString& directory, const QelUnicod
 // prefix (the cleaning looks for the journal's files in the directory only).
 int _isJournalName(const QelUnicodeString& name)
 {
-    return !name.IsNull() && name.UTF8().find(QelPathSeparator) == std::string::npos;
+    return !name.IsNull() && name.View().find(QelPathSeparator) == std::string::npos;
 }
 
 // When entry is one of the journal's own files, name + "_" + digits + ".xml",
 // digits gets the digits (never empty) and the answer is 1.
-int _journalFileDigits(const std::string& entry, const std::string& name, std::string& digits)
+int _journalFileDigits(std::string_view entry, std::string_view name, std::string& digits)
 {
-    const std::string& separator = TarvelBasicNode::cSaveSeparator.UTF8();
-    const std::string& extension = TarvelBasicNode::cXmlExtension.UTF8();
+    const std::string_view separator = TarvelBasicNode::cSaveSeparator.View();
+    const std::string_view extension = TarvelBasicNode::cXmlExtension.View();
     const std::size_t fixed = name.size() + separator.size() + extension.size();
     if (entry.size() <= fixed || entry.compare(0, name.size(), name) != 0 ||
         entry.compare(name.size(), separator.size(), separator) != 0 ||
@@ -109,16 +109,16 @@ long _removeJournalFiles(const QelUnicodeString& directory, const QelUnicodeStri
             std::string digits;
             std::string base;
             long pid = 0;
-            if (TarvelStreamFile::TemporaryFileBase(entries[i].UTF8(), base, pid) &&
-                _journalFileDigits(base, name.UTF8(), digits))
+            if (TarvelStreamFile::TemporaryFileBase(entries[i].View(), base, pid) &&
+                _journalFileDigits(base, name.View(), digits))
             {
                 // The temporary file of a save of the journal that was killed.
                 QelUnicodeString path(directory);
                 QelMakePath(path, entries[i]);
-                TarvelStreamFile::RemoveIfLeftover(path.UTF8(), pid);
+                TarvelStreamFile::RemoveIfLeftover(path.CastToCharPtr(), pid);
                 continue;
             }
-            if (entries[i] == kept || !_journalFileDigits(entries[i].UTF8(), name.UTF8(), digits))
+            if (entries[i] == kept || !_journalFileDigits(entries[i].View(), name.View(), digits))
                 continue;
             const std::size_t first = digits.find_first_not_of('0');
             digits = first == std::string::npos ? std::string("0") : digits.substr(first);

@@ -3,7 +3,9 @@
 // the data-modification events of the setters.
 
 #include <TarvelModel/QelListValQelUnicodeString.h>
+#include <TarvelModel/QelBinary.h>
 #include <TarvelModel/QelResult.h>
+#include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelBasicMetric.h>
 #include <TarvelModel/TarvelMetric.h>
 #include <TarvelModel/TarvelNode.h>
@@ -220,6 +222,50 @@ TEST_F(MetricTest, GrowthFromNoArrayToOneSlotTenAndDoubling)
     EXPECT_EQ(listed->GetNumberOfValues(), 11);
     listed->RemoveAllValues();
     EXPECT_EQ(listed->Capacity(), 20);
+}
+
+// The first value lives in the metric itself; the owned content of each
+// kind (texts, bytes, times are held apart) must come along when the array
+// is made for a second one, and go with a metric deleted while it is held
+// in place (the sanitizer build sees any leak or double release).
+TEST_F(MetricTest, TheValueHeldInPlaceMovesIntoTheArray)
+{
+    const QelUnicodeString longText("a text longer than any small buffer, so held apart");
+    const unsigned char raw[] = {1, 2, 3};
+    const QelBinary bytes(3, raw);
+    const struct
+    {
+        const char* kind;
+        std::function<long(TarvelBasicMetric&, int)> store;
+    } cases[] = {
+        {"integer", [](TarvelBasicMetric& m, int p) { return m.SetValue(p, 42); }},
+        {"float", [](TarvelBasicMetric& m, int p) { return m.SetValue(p, 2.5); }},
+        {"string", [&](TarvelBasicMetric& m, int p) { return m.SetValue(p, longText); }},
+        {"binary", [&](TarvelBasicMetric& m, int p) { return m.SetValue(p, bytes); }},
+        {"date", [](TarvelBasicMetric& m, int p) { return m.SetValue(p, QelTime(1798150000LL)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ProbeMetric* metric = new ProbeMetric(root);
+        ASSERT_EQ(c.store(*metric, 1), QEL_S_OK);
+        EXPECT_EQ(metric->Capacity(), 1);
+        const std::string single = Text(metric->GetValue());
+        EXPECT_FALSE(single.empty());
+
+        // A second position makes the array; the first is handed over.
+        ASSERT_EQ(c.store(*metric, -1), QEL_S_OK);
+        EXPECT_EQ(metric->Capacity(), 4);
+        EXPECT_EQ(Text(metric->GetValue()), single + "|" + single);
+        metric->RemoveValue(2);
+        EXPECT_EQ(Text(metric->GetValue()), single);
+
+        // Deleted while the value is held in place.
+        ProbeMetric* held = new ProbeMetric(root);
+        c.store(*held, 1);
+        EXPECT_EQ(held->Capacity(), 1);
+        held->Delete();
+    }
 }
 
 TEST_F(MetricTest, PositionsBelowOneAreRefused)

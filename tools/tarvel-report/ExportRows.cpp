@@ -30,9 +30,9 @@ enum Table
     kRuns = 4
 };
 
-const std::string& NameOf(const TarvelBasicNode* node)
+std::string_view NameOf(const TarvelBasicNode* node)
 {
-    return node->GetName().UTF8();
+    return node->GetName().View();
 }
 
 std::string FileName(const std::string& path)
@@ -85,7 +85,7 @@ void UniqueAttributes(TarvelObject& object, std::vector<TarvelAttribute*>& attri
         TarvelAttribute* attribute = AsAttribute(child);
         if (attribute == nullptr)
             continue;
-        const std::string& name = NameOf(attribute);
+        const std::string_view name = NameOf(attribute);
         bool known = false;
         if (attributes.size() < 16)
         {
@@ -295,7 +295,7 @@ class ReportExport
         out.Member("type");
         out.Text(TarvelBaseObject::GetObjectTypeName(object.GetObjectType()));
         out.Member("operation");
-        out.TextOrNull(object.GetOperation().UTF8());
+        out.TextOrNull(object.GetOperation().View());
         out.Member("properties");
         PropertyArray(out, object);
         std::vector<TarvelAttribute*>& attributes = _attributes;
@@ -346,7 +346,7 @@ class ReportExport
         out.Member("name");
         out.Text(NameOf(&metric));
         out.Member("label");
-        out.TextOrNull(metric.GetNlsLabel().UTF8());
+        out.TextOrNull(metric.GetNlsLabel().View());
         QelUnicodeString kind;
         metric.GetValueTypeName(kind);
         out.Member("kind");

@@ -30,7 +30,7 @@ inline bool PlainAscii(const char* bytes, std::size_t length)
 }
 
 // The continuation bytes of valid UTF-8.
-inline std::size_t ContinuationBytes(const std::string& bytes)
+inline std::size_t ContinuationBytes(std::string_view bytes)
 {
     std::size_t count = 0;
     for (unsigned char c : bytes)
@@ -89,7 +89,7 @@ void ExportTable::EndRow()
     }
 }
 
-void ExportTable::MemberText(const std::string& name)
+void ExportTable::MemberText(std::string_view name)
 {
     Text(name);
     _plain(":", 1);
@@ -105,14 +105,14 @@ void ExportTable::Text(const char* bytes, std::size_t length)
     else
     {
         _transformUnicodeStringInJsonString(QelUnicodeString(bytes, static_cast<int>(length)));
-        const std::string& escaped = _workText().UTF8();
+        const std::string_view escaped = _workText().View();
         _plain(escaped.data(), escaped.size());
         _continuationBytes += ContinuationBytes(escaped);
     }
     _plain("\"", 1);
 }
 
-void ExportTable::TextOrNull(const std::string& text)
+void ExportTable::TextOrNull(std::string_view text)
 {
     if (text.empty())
         Null();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvel_report
@@ -35,15 +36,15 @@ class ExportTable : public TarvelJsonStream
         _plain("\":", 2);
         _pending = false;
     }
-    void MemberText(const std::string& name);
+    void MemberText(std::string_view name);
 
     // Values, as a member's value or as an item of an open array.
     void Text(const char* bytes, std::size_t length);
-    void Text(const std::string& text) { Text(text.data(), text.size()); }
-    void Text(const QelUnicodeString& text) { Text(text.UTF8()); }
+    void Text(std::string_view text) { Text(text.data(), text.size()); }
+    void Text(const QelUnicodeString& text) { Text(text.View()); }
     void Text(const char* text) { Text(text, std::char_traits<char>::length(text)); }
     // Text, or null for an empty text.
-    void TextOrNull(const std::string& text);
+    void TextOrNull(std::string_view text);
     void Null();
     void Boolean(bool value);
     void Integer(long long value);

@@ -5,6 +5,7 @@
 #include <TarvelModel/TarvelModel.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvel_report
@@ -32,7 +33,7 @@ void ForEachPropertyWord(const TarvelBaseObject& object, Each each)
     // The library's own words, each followed by a blank but the last.
     QelUnicodeString text;
     object.ComputePropertyString(text);
-    const std::string& bytes = text.UTF8();
+    const std::string_view bytes = text.View();
     std::size_t start = 0;
     while (start < bytes.size())
     {
