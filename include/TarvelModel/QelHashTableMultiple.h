@@ -169,11 +169,11 @@ private:
     /// A growing table tries to grow once it holds more items than this.
     int _growFrom;
     ///@{
-    /// The pending items (a block laid out as a bucket list of
-    /// _pendingRoom slots), counted in _size.
-    mutable void** _pending;
+    /// The pending items, counted in _size: a bucket list of
+    /// _pendingRoom() slots (its block also holds the room).
     mutable int _pendingCount;
-    mutable int _pendingRoom;
+    mutable void** _pending;
+    int _pendingRoom() const;
     ///@}
 };
 

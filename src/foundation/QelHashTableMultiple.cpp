@@ -62,7 +62,20 @@ inline unsigned int* _hashes(void* entry, int room)
 {
     return reinterpret_cast<unsigned int*>(static_cast<void**>(entry) + room);
 }
+// A pending block begins with its room (in slots), then holds a bucket
+// list of that room; the table points at the list.
+constexpr std::size_t cPendingHeader = sizeof(void*);
+
+inline void* _pendingBlock(void** pending)
+{
+    return reinterpret_cast<char*>(pending) - cPendingHeader;
+}
 } // namespace
+
+int QelHashTableMultiple::_pendingRoom() const
+{
+    return _pending ? *static_cast<const int*>(_pendingBlock(_pending)) : 0;
+}
 
 struct QelHashTableMultiple::HeldStores
 {
@@ -385,8 +398,8 @@ void QelHashTableMultiple::_allocate(int dimension)
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0), _pending(nullptr),
-      _pendingCount(0), _pendingRoom(0)
+      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0), _pendingCount(0),
+      _pending(nullptr)
 {
     if (size <= 5)
         size = 29;
@@ -396,7 +409,7 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
       _rooms(nullptr), _held(nullptr), _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
-      _growFrom(other._growFrom), _pending(nullptr), _pendingCount(0), _pendingRoom(0)
+      _growFrom(other._growFrom), _pendingCount(0), _pending(nullptr)
 {
     if (other._dimension <= 0)
         return;
@@ -495,31 +508,32 @@ void QelHashTableMultiple::Settle() const
 
 void QelHashTableMultiple::_freePending()
 {
-    std::free(_pending);
+    if (_pending)
+        std::free(_pendingBlock(_pending));
     _pending = nullptr;
     _pendingCount = 0;
-    _pendingRoom = 0;
 }
 
 int QelHashTableMultiple::_hold(void* item)
 {
     const unsigned int hash = _hash(item);
-    if (_pendingCount == _pendingRoom)
+    const int room = _pendingRoom();
+    if (_pendingCount == room)
     {
-        if (_pendingRoom >= INT_MAX / 2)
+        if (room >= INT_MAX / 4)
             return 0;
-        const int wanted = _pendingRoom ? 2 * _pendingRoom : cFirstPendingRoom;
-        void* grown = std::realloc(_pending, _listBytes(wanted));
+        const int wanted = room ? 2 * room : cFirstPendingRoom;
+        void* grown = std::realloc(_pending ? _pendingBlock(_pending) : nullptr, cPendingHeader + _listBytes(wanted));
         if (!grown)
             return 0;
-        _pending = static_cast<void**>(grown);
+        _pending = reinterpret_cast<void**>(static_cast<char*>(grown) + cPendingHeader);
         // The hashes move up behind the larger item part.
-        std::memmove(_hashes(_pending, wanted), _hashes(_pending, _pendingRoom),
+        std::memmove(_hashes(_pending, wanted), _hashes(_pending, room),
                      sizeof(unsigned int) * static_cast<std::size_t>(_pendingCount));
-        _pendingRoom = wanted;
+        *static_cast<int*>(grown) = wanted;
     }
     _pending[_pendingCount] = item;
-    _hashes(_pending, _pendingRoom)[_pendingCount] = hash;
+    _hashes(_pending, _pendingRoom())[_pendingCount] = hash;
     ++_pendingCount;
     ++_size;
     return 1;
@@ -545,7 +559,7 @@ void QelHashTableMultiple::_filePending() const
     // Pending is emptied meanwhile, so that the flushes of _insert do not
     // come back here.
     _pendingCount = 0;
-    const unsigned int* hashes = _hashes(_pending, _pendingRoom);
+    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
     int filed = 0;
     for (; filed < count; ++filed)
     {
@@ -558,20 +572,20 @@ void QelHashTableMultiple::_filePending() const
     }
     if (filed == count)
     {
-        if (_pendingRoom > cFirstPendingRoom)
+        if (_pendingRoom() > cFirstPendingRoom)
             self->_freePending();
         return;
     }
     const int left = count - filed;
     std::memmove(_pending, _pending + filed, sizeof(void*) * static_cast<std::size_t>(left));
-    unsigned int* moved = _hashes(_pending, _pendingRoom);
+    unsigned int* moved = _hashes(_pending, _pendingRoom());
     std::memmove(moved, moved + filed, sizeof(unsigned int) * static_cast<std::size_t>(left));
     _pendingCount = left;
 }
 
 void* QelHashTableMultiple::_nextPending(const void* item, unsigned int hash, int& slot) const
 {
-    const unsigned int* hashes = _hashes(_pending, _pendingRoom);
+    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
     for (int s = slot < 0 ? 1 : slot + 1; s <= _pendingCount; ++s)
         if (hashes[s - 1] == hash && _compare(item, _pending[s - 1]) == 0)
         {
@@ -586,7 +600,7 @@ void* QelHashTableMultiple::_removePending(int slot)
     if (slot < 1 || slot > _pendingCount)
         return nullptr;
     void* removed = _pending[slot - 1];
-    unsigned int* hashes = _hashes(_pending, _pendingRoom);
+    unsigned int* hashes = _hashes(_pending, _pendingRoom());
     const std::size_t after = static_cast<std::size_t>(_pendingCount - slot);
     std::memmove(_pending + slot - 1, _pending + slot, sizeof(void*) * after);
     std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * after);
@@ -1058,7 +1072,7 @@ bool QelHashTableMultiple::_refile(int dimension)
             if (items[i])
                 ++counts[known[i] % modulo];
     }
-    const unsigned int* pendingHashes = _pendingCount ? _hashes(_pending, _pendingRoom) : nullptr;
+    const unsigned int* pendingHashes = _pendingCount ? _hashes(_pending, _pendingRoom()) : nullptr;
     for (int i = 0; i < _pendingCount; ++i)
         ++counts[pendingHashes[i] % modulo];
     bool failed = false;
