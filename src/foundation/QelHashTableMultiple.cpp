@@ -525,7 +525,12 @@ int QelHashTableMultiple::_hold(void* item)
         const int wanted = room ? 2 * room : cFirstPendingRoom;
         void* grown = std::realloc(_pending ? _pendingBlock(_pending) : nullptr, cPendingHeader + _listBytes(wanted));
         if (!grown)
-            return 0;
+        {
+            // Without a larger block the noted items are filed now, and
+            // this one after them.
+            _filePending();
+            return _pendingCount ? 0 : _insertHashed(item, hash);
+        }
         _pending = reinterpret_cast<void**>(static_cast<char*>(grown) + cPendingHeader);
         // The hashes move up behind the larger item part.
         std::memmove(_hashes(_pending, wanted), _hashes(_pending, room),
