@@ -26,7 +26,15 @@ public:
 
     /// 1 when inserted, 0 for a null item or when a bucket list cannot be
     /// allocated (table unchanged). No search for equal items is made.
+    /// A growing table that holds many items (or still holds some back)
+    /// only notes the item and its hash, in order: the next member that
+    /// reads the table (or Settle) files the noted items, a burst of them
+    /// in one pass into the dimension the table then grows to. Noted items
+    /// that cannot be filed for want of memory stay noted and are still
+    /// found, walked and removed (slower, never wrong).
     int Insert(void* item);
+    /// Files the items Insert noted (see there); any read does the same.
+    void Settle() const;
     /// The first item with the key of item and its position; null when none
     /// (bucket is then one past the probed bucket). A null item answers the
     /// first item of the whole table.
@@ -99,6 +107,24 @@ private:
     void _freeLongs();
     /// Insert without growth.
     int _insert(void* item);
+    /// The same with the item's hash known.
+    int _insertHashed(void* item, unsigned int hash);
+    ///@{
+    /// The items noted by Insert (see there): the first of them, the
+    /// pending items, fill slots 1 to _pendingCount of one more bucket, at
+    /// position _dimension, which a search, a walk and a removal look at
+    /// after the bucket of the key.
+    int _hold(void* item);
+    void _filePending() const;
+    void* _nextPending(const void* item, unsigned int hash, int& slot) const;
+    void* _removePending(int slot);
+    void _freePending();
+    ///@}
+    /// Files every item, the pending ones last, into a new block of
+    /// dimension buckets; false (nothing changed) without the memory.
+    bool _refile(int dimension);
+    /// The dimension a growing table grows to.
+    int _grownDimension() const;
     /// Re-files every item into a block of the next dimension, if it can.
     void _grow();
     /// Grows a growing table that holds too many items per bucket.
@@ -142,6 +168,13 @@ private:
     ///@}
     /// A growing table tries to grow once it holds more items than this.
     int _growFrom;
+    ///@{
+    /// The pending items, counted in _size: a bucket list of
+    /// _pendingRoom() slots (its block also holds the room).
+    mutable int _pendingCount;
+    mutable void** _pending;
+    int _pendingRoom() const;
+    ///@}
 };
 
 #endif

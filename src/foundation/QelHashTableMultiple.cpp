@@ -32,6 +32,13 @@ constexpr int cMostHeldBuckets = 262144;
 // average: a search then looks at a few entries, and the bucket lists stay
 // about as dense as a pointer list.
 constexpr int cGrowthLoad = 8;
+// A growing table of this many items notes its inserts (see Insert); the
+// room of its first pending block; pending items at least this many, and
+// at least as many as the items filed, are filed in one pass into a new
+// block; a pending block larger than the first is given back once empty.
+constexpr int cPendFrom = 8192;
+constexpr int cFirstPendingRoom = 1024;
+constexpr int cRefileFrom = 4096;
 
 inline int _growthLimit(int dimension)
 {
@@ -55,7 +62,20 @@ inline unsigned int* _hashes(void* entry, int room)
 {
     return reinterpret_cast<unsigned int*>(static_cast<void**>(entry) + room);
 }
+// A pending block begins with its room (in slots), then holds a bucket
+// list of that room; the table points at the list.
+constexpr std::size_t cPendingHeader = sizeof(void*);
+
+inline void* _pendingBlock(void** pending)
+{
+    return reinterpret_cast<char*>(pending) - cPendingHeader;
+}
 } // namespace
+
+int QelHashTableMultiple::_pendingRoom() const
+{
+    return _pending ? *static_cast<const int*>(_pendingBlock(_pending)) : 0;
+}
 
 struct QelHashTableMultiple::HeldStores
 {
@@ -87,6 +107,8 @@ static_assert(cHeldStores <= 65536, "store positions are kept in 16 bits");
 
 void QelHashTableMultiple::_flush() const
 {
+    if (_pendingCount)
+        _filePending();
     if (_held && _held->Count)
         _flushStores();
 }
@@ -376,7 +398,8 @@ void QelHashTableMultiple::_allocate(int dimension)
 
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0)
+      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0), _pendingCount(0),
+      _pending(nullptr)
 {
     if (size <= 5)
         size = 29;
@@ -386,7 +409,7 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
       _rooms(nullptr), _held(nullptr), _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
-      _growFrom(other._growFrom)
+      _growFrom(other._growFrom), _pendingCount(0), _pending(nullptr)
 {
     if (other._dimension <= 0)
         return;
@@ -443,6 +466,9 @@ QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
         _size += n;
         --_unused;
     }
+    // Items other could not file come last, as there.
+    for (int i = 0; i < other._pendingCount; ++i)
+        Insert(other._pending[i]);
 }
 
 QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple& other)
@@ -463,6 +489,8 @@ QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple
         else if (n == 1)
             Insert(other._buckets[b]);
     }
+    for (int i = 0; i < other._pendingCount; ++i)
+        Insert(other._pending[i]);
     return *this;
 }
 
@@ -473,8 +501,127 @@ QelHashTableMultiple::~QelHashTableMultiple()
     QelMemFree(_buckets.Block);
 }
 
+void QelHashTableMultiple::Settle() const
+{
+    _flush();
+}
+
+void QelHashTableMultiple::_freePending()
+{
+    if (_pending)
+        std::free(_pendingBlock(_pending));
+    _pending = nullptr;
+    _pendingCount = 0;
+}
+
+int QelHashTableMultiple::_hold(void* item)
+{
+    const unsigned int hash = _hash(item);
+    const int room = _pendingRoom();
+    if (_pendingCount == room)
+    {
+        if (room >= INT_MAX / 4)
+            return 0;
+        const int wanted = room ? 2 * room : cFirstPendingRoom;
+        void* grown = std::realloc(_pending ? _pendingBlock(_pending) : nullptr, cPendingHeader + _listBytes(wanted));
+        if (!grown)
+        {
+            // Without a larger block the noted items are filed now, and
+            // this one after them.
+            _filePending();
+            return _pendingCount ? 0 : _insertHashed(item, hash);
+        }
+        _pending = reinterpret_cast<void**>(static_cast<char*>(grown) + cPendingHeader);
+        // The hashes move up behind the larger item part.
+        std::memmove(_hashes(_pending, wanted), _hashes(_pending, room),
+                     sizeof(unsigned int) * static_cast<std::size_t>(_pendingCount));
+        *static_cast<int*>(grown) = wanted;
+    }
+    _pending[_pendingCount] = item;
+    _hashes(_pending, _pendingRoom())[_pendingCount] = hash;
+    ++_pendingCount;
+    ++_size;
+    return 1;
+}
+
+void QelHashTableMultiple::_filePending() const
+{
+    QelHashTableMultiple* self = const_cast<QelHashTableMultiple*>(this);
+    const int count = _pendingCount;
+    // A burst (a report being loaded): every item in one pass, into the
+    // dimension the table grows to, each bucket list written once.
+    if (count >= cRefileFrom && 2 * count >= _size)
+    {
+        if (_growing && _size > _growFrom)
+            self->_grow();
+        else
+            self->_refile(_dimension);
+        if (!_pendingCount)
+            return;
+    }
+    // Else one by one, in order; an item that cannot be filed stays
+    // pending with those after it (so equal keys keep their order).
+    // Pending is emptied meanwhile, so that the flushes of _insert do not
+    // come back here.
+    _pendingCount = 0;
+    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
+    int filed = 0;
+    for (; filed < count; ++filed)
+    {
+        --self->_size;
+        if (!self->_insertHashed(_pending[filed], hashes[filed]))
+        {
+            ++self->_size;
+            break;
+        }
+    }
+    if (filed == count)
+    {
+        if (_pendingRoom() > cFirstPendingRoom)
+            self->_freePending();
+        return;
+    }
+    const int left = count - filed;
+    std::memmove(_pending, _pending + filed, sizeof(void*) * static_cast<std::size_t>(left));
+    unsigned int* moved = _hashes(_pending, _pendingRoom());
+    std::memmove(moved, moved + filed, sizeof(unsigned int) * static_cast<std::size_t>(left));
+    _pendingCount = left;
+}
+
+void* QelHashTableMultiple::_nextPending(const void* item, unsigned int hash, int& slot) const
+{
+    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
+    for (int s = slot < 0 ? 1 : slot + 1; s <= _pendingCount; ++s)
+        if (hashes[s - 1] == hash && _compare(item, _pending[s - 1]) == 0)
+        {
+            slot = s;
+            return _pending[s - 1];
+        }
+    return nullptr;
+}
+
+void* QelHashTableMultiple::_removePending(int slot)
+{
+    if (slot < 1 || slot > _pendingCount)
+        return nullptr;
+    void* removed = _pending[slot - 1];
+    unsigned int* hashes = _hashes(_pending, _pendingRoom());
+    const std::size_t after = static_cast<std::size_t>(_pendingCount - slot);
+    std::memmove(_pending + slot - 1, _pending + slot, sizeof(void*) * after);
+    std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * after);
+    --_pendingCount;
+    --_size;
+    return removed;
+}
+
 int QelHashTableMultiple::Insert(void* item)
 {
+    if (!item || _dimension <= 0)
+        return 0;
+    // Once items are pending every insert is, so that equal keys stay in
+    // the order they came.
+    if (_pendingCount || (_growing && _size >= cPendFrom))
+        return _hold(item);
     if (!_insert(item))
         return 0;
     // A growing table grows when next searched, so that a burst of inserts
@@ -495,7 +642,11 @@ int QelHashTableMultiple::_insert(void* item)
 {
     if (!item || _dimension <= 0)
         return 0;
-    const unsigned int hash = _hash(item);
+    return _insertHashed(item, _hash(item));
+}
+
+int QelHashTableMultiple::_insertHashed(void* item, unsigned int hash)
+{
     const int b = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[b];
     if (n == 0)
@@ -615,31 +766,37 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
     const unsigned int hash = _hash(item);
     bucket = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
     const int n = _counts[bucket];
-    if (n == 0)
-    {
-        ++bucket;
-        return nullptr;
-    }
-    void* entry = _buckets[bucket];
     if (n == 1)
     {
         slot = 1;
+        void* entry = _buckets[bucket];
         if (_compare(item, entry) == 0)
             return entry;
-        slot = 2;
-        ++bucket;
-        return nullptr;
     }
-    void** list = _list(entry);
-    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
-    // Items of equal keys have equal hashes: the others are not read.
-    for (slot = 1; slot <= n; ++slot)
+    else if (n >= 2)
     {
-        void* candidate = list[slot - 1];
-        if (candidate && hashes[slot - 1] == hash && _compare(item, candidate) == 0)
-            return candidate;
+        void** list = _list(_buckets[bucket]);
+        const unsigned int* hashes = _hashes(list, _rooms[bucket]);
+        // Items of equal keys have equal hashes: the others are not read.
+        for (slot = 1; slot <= n; ++slot)
+        {
+            void* candidate = list[slot - 1];
+            if (candidate && hashes[slot - 1] == hash && _compare(item, candidate) == 0)
+                return candidate;
+        }
     }
-    slot = n + 1;
+    if (_pendingCount)
+    {
+        int pendingSlot = 0;
+        if (void* found = _nextPending(item, hash, pendingSlot))
+        {
+            bucket = _dimension;
+            slot = pendingSlot;
+            return found;
+        }
+    }
+    if (n)
+        slot = n + 1;
     ++bucket;
     return nullptr;
 }
@@ -647,19 +804,32 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
 void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) const
 {
     _flush();
-    if (!item || bucket < 0 || bucket >= _dimension)
+    if (!item || bucket < 0 || bucket > _dimension || (bucket == _dimension && !_pendingCount))
         return nullptr;
+    const unsigned int hash = _hash(item);
+    if (bucket == _dimension)
+        return _nextPending(item, hash, slot);
+    // The pending items come after the bucket's.
+    auto pending = [&]() -> void* {
+        int pendingSlot = 0;
+        void* found = _pendingCount ? _nextPending(item, hash, pendingSlot) : nullptr;
+        if (found)
+        {
+            bucket = _dimension;
+            slot = pendingSlot;
+        }
+        return found;
+    };
     const int n = _counts[bucket];
     if (n == 0)
         return nullptr;
     if (n == 1)
     {
         slot = 2;
-        return nullptr;
+        return pending();
     }
     void** list = _list(_buckets[bucket]);
     const unsigned int* hashes = _hashes(list, _rooms[bucket]);
-    const unsigned int hash = _hash(item);
     if (slot < 0)
         slot = 0;
     for (int s = slot + 1; s <= n; ++s)
@@ -671,7 +841,7 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
             return candidate;
         }
     }
-    return nullptr;
+    return pending();
 }
 
 void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
@@ -683,7 +853,14 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
         slot = 0;
     }
     if (bucket >= _dimension)
-        return nullptr;
+    {
+        // The pending items are walked last.
+        if (bucket != _dimension || slot >= _pendingCount)
+            return nullptr;
+        if (slot < 0)
+            slot = 0;
+        return _pending[slot++];
+    }
     const int n = _counts[bucket];
     if (n >= 2)
     {
@@ -704,7 +881,12 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
     while (bucket < _dimension && !_counts[bucket])
         ++bucket;
     if (bucket >= _dimension)
-        return nullptr;
+    {
+        if (!_pendingCount)
+            return nullptr;
+        slot = 1;
+        return _pending[0];
+    }
     slot = 1;
     if (_counts[bucket] >= 2)
     {
@@ -720,6 +902,8 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
 void* QelHashTableMultiple::Retrieve(int bucket, int slot) const
 {
     _flush();
+    if (bucket == _dimension && _pendingCount)
+        return slot >= 1 && slot <= _pendingCount ? _pending[slot - 1] : nullptr;
     if (bucket < 0 || bucket >= _dimension)
         return nullptr;
     const int n = _counts[bucket];
@@ -744,7 +928,14 @@ void* QelHashTableMultiple::Remove(void* item)
         _flush();
         const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
         if (_longOf(b) || (_counts[b] > cLongFrom && _makeLong(b)))
-            return _removeFromLong(b, item);
+        {
+            if (void* removed = _removeFromLong(b, item))
+                return removed;
+            for (int s = 1; s <= _pendingCount; ++s)
+                if (_pending[s - 1] == item)
+                    return _removePending(s);
+            return nullptr;
+        }
     }
     int bucket = 0, slot = 0;
     void* found = LocatePosition(item, bucket, slot);
@@ -759,6 +950,8 @@ void* QelHashTableMultiple::Remove(void* item)
 void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
 {
     _flush();
+    if (bucket == _dimension && _pendingCount)
+        return _removePending(slot);
     if (bucket < 0 || bucket >= _dimension)
         return nullptr;
     const int n = _counts[bucket];
@@ -803,6 +996,7 @@ void QelHashTableMultiple::RemoveAll()
     // The held stores name slots of the blocks freed here.
     if (_held)
         _held->Count = 0;
+    _freePending();
     _freeLongs();
     for (int b = _dimension - 1; b >= 0; --b)
     {
@@ -818,6 +1012,7 @@ void QelHashTableMultiple::RemoveAll()
 
 void QelHashTableMultiple::SetGrowing(int growing)
 {
+    _flush();
     _growing = growing ? 1 : 0;
     _growFrom = _growthLimit(_dimension);
     for (int before = 0; _growing && _size > _growFrom && _dimension != before;)
@@ -839,18 +1034,30 @@ void QelHashTableMultiple::_grow()
         _growFrom = INT_MAX;
         return;
     }
-    // At least four times larger, and four items per bucket: each item is
-    // filed again a third of a time on average over the table's life.
-    const int wanted = _size / 4 > 4 * _dimension + 1 ? _size / 4 : 4 * _dimension + 1;
-    const int dimension = QelHashCodeCollec::UpToNiceModulo(wanted);
-    void* block = QelMemAlloc(_blockBytes(dimension));
-    if (!block)
+    if (!_refile(_grownDimension()))
     {
         // Kept as it is; the next try waits until the items have doubled.
         _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
-        return;
     }
-    _flush();
+}
+
+int QelHashTableMultiple::_grownDimension() const
+{
+    // At least four times larger, and four items per bucket: each item is
+    // filed again a third of a time on average over the table's life.
+    const int wanted = _size / 4 > 4 * _dimension + 1 ? _size / 4 : 4 * _dimension + 1;
+    return QelHashCodeCollec::UpToNiceModulo(wanted);
+}
+
+bool QelHashTableMultiple::_refile(int dimension)
+{
+    if (dimension <= 0)
+        return false;
+    void* block = QelMemAlloc(_blockBytes(dimension));
+    if (!block)
+        return false;
+    if (_held && _held->Count)
+        _flushStores();
     std::memset(block, 0, _blockBytes(dimension));
     const BucketField<void*, 0> buckets(block);
     const decltype(_counts) counts(block);
@@ -870,6 +1077,9 @@ void QelHashTableMultiple::_grow()
             if (items[i])
                 ++counts[known[i] % modulo];
     }
+    const unsigned int* pendingHashes = _pendingCount ? _hashes(_pending, _pendingRoom()) : nullptr;
+    for (int i = 0; i < _pendingCount; ++i)
+        ++counts[pendingHashes[i] % modulo];
     bool failed = false;
     for (int b = 0; b < dimension && !failed; ++b)
     {
@@ -886,11 +1096,26 @@ void QelHashTableMultiple::_grow()
             if (counts[b] >= 2)
                 std::free(buckets[b]);
         QelMemFree(block);
-        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
-        return;
+        return false;
     }
-    // Buckets in order and each bucket's items first to last: the items of
-    // one key land in their new bucket in the order they were inserted.
+    // Buckets in order and each bucket's items first to last, then the
+    // pending items: the items of one key land in their new bucket in the
+    // order they were inserted.
+    auto place = [&](void* item, unsigned int hash) {
+        const unsigned int to = hash % modulo;
+        if (rooms[to])
+        {
+            _list(buckets[to])[counts[to]] = item;
+            _hashes(buckets[to], rooms[to])[counts[to]] = hash;
+        }
+        else
+        {
+            // The new bucket's only item (its room field is still 0).
+            buckets[to] = item;
+            rooms[to] = static_cast<int>(hash);
+        }
+        ++counts[to];
+    };
     int unused = dimension;
     for (int b = 0; b < dimension; ++b)
     {
@@ -905,27 +1130,14 @@ void QelHashTableMultiple::_grow()
         const unsigned int* known =
             n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
         for (int i = 0; i < n; ++i)
-        {
-            if (!items[i])
-                continue;
-            const unsigned int hash = known[i];
-            const unsigned int to = hash % modulo;
-            if (rooms[to])
-            {
-                _list(buckets[to])[counts[to]] = items[i];
-                _hashes(buckets[to], rooms[to])[counts[to]] = hash;
-            }
-            else
-            {
-                // The new bucket's only item (its room field is still 0).
-                buckets[to] = items[i];
-                rooms[to] = static_cast<int>(hash);
-            }
-            ++counts[to];
-        }
+            if (items[i])
+                place(items[i], known[i]);
         if (n >= 2)
             std::free(_buckets[b]);
     }
+    for (int i = 0; i < _pendingCount; ++i)
+        place(_pending[i], pendingHashes[i]);
+    _freePending();
     // Long buckets are made again when asked; the held stores and their
     // scratch are sized for the old dimension.
     _freeLongs();
@@ -938,6 +1150,7 @@ void QelHashTableMultiple::_grow()
     _dimension = dimension;
     _unused = unused;
     _growFrom = _growthLimit(_dimension);
+    return true;
 }
 
 int QelHashTableMultiple::Size() const
@@ -947,21 +1160,25 @@ int QelHashTableMultiple::Size() const
 
 int QelHashTableMultiple::Dimension() const
 {
+    _flush();
     return _dimension;
 }
 
 int QelHashTableMultiple::Unused() const
 {
+    _flush();
     return _unused;
 }
 
 int QelHashTableMultiple::Collisions() const
 {
+    _flush();
     return _size - (_dimension - _unused);
 }
 
 void QelHashTableMultiple::PrintStats() const
 {
+    _flush();
     // A table without buckets has nothing unused: 0 %, not a division by zero.
     double unusedShare = _dimension ? 100.0 * _unused / _dimension : 0.0;
     std::printf("( dimensionned to %d  buckets with %d unused ==> %f %%\n", _dimension, _unused, unusedShare);

@@ -469,3 +469,81 @@ TEST(QelHashTableMultiple, RemovalAmongManyItemsOfOneKey)
         EXPECT_TRUE(WalkAll(table).empty());
     }
 }
+
+// A burst of inserts into a large growing table is noted, then filed in one
+// pass when the table is next read: equal keys keep the order they came in,
+// whether the filing happens in one go (a search, Settle), item by item
+// (a few noted items), or at the table's own dimension because the larger
+// block cannot be had; walks, positions, removals and copies see every item.
+TEST(QelHashTableMultiple, BurstOfInsertsIsFiledInOrder)
+{
+    const int cItems = 40000;
+    std::vector<Item> items;
+    for (int i = 0; i < cItems; ++i)
+        items.push_back({i % 5 == 0 ? 7u : static_cast<unsigned int>(i * 31 + 11), i});
+    std::vector<int> sevens;
+    for (const Item& item : items)
+        if (item.key == 7u)
+            sevens.push_back(item.id);
+    struct Case
+    {
+        const char* name;
+        int settle;   // Settle before the first search
+        int failures; // block allocations refused while filing
+    };
+    const Case cases[] = {
+        {"filed by a search", 0, 0},
+        {"filed by Settle", 1, 0},
+        {"no larger block", 0, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        QelHashTableMultiple table(HashKey, CompareKey, 2003);
+        table.SetGrowing(1);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1) << c.name;
+        EXPECT_EQ(table.Size(), cItems) << c.name;
+        {
+            MemoryFailures failures(c.failures);
+            if (c.settle)
+                table.Settle();
+            EXPECT_EQ(IdsOfKey(table, 7u), sevens) << c.name;
+        }
+        if (c.failures)
+            EXPECT_EQ(table.Dimension(), 2003) << c.name;
+        else
+            EXPECT_LE(table.Size(), 8 * table.Dimension()) << c.name;
+        EXPECT_EQ(IdsOfKey(table, 3 * 31 + 11), std::vector<int>{3}) << c.name;
+        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems)) << c.name;
+        EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused()) << c.name;
+        // A few inserts after the burst are filed one by one, after the
+        // others of their key.
+        Item late[3] = {{7u, -1}, {7u, -2}, {99999u, -3}};
+        for (Item& item : late)
+            ASSERT_EQ(table.Insert(&item), 1);
+        std::vector<int> expected = sevens;
+        expected.push_back(-1);
+        expected.push_back(-2);
+        EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
+        // Removals by item and by position while items are noted.
+        ASSERT_EQ(table.Insert(&items[1]), 1);
+        EXPECT_EQ(table.Remove(&late[0]), &late[0]) << c.name;
+        expected.erase(expected.end() - 2);
+        Item probe{7u, -1};
+        int bucket = 0, slot = 0;
+        void* first = table.LocatePosition(&probe, bucket, slot);
+        EXPECT_EQ(first, &items[0]) << c.name;
+        EXPECT_EQ(table.Retrieve(bucket, slot), first) << c.name;
+        EXPECT_EQ(table.RemovePosition(bucket, slot), first) << c.name;
+        expected.erase(expected.begin());
+        EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
+        QelHashTableMultiple copy(table);
+        EXPECT_EQ(IdsOfKey(copy, 7u), expected) << c.name;
+        EXPECT_EQ(copy.Size(), table.Size()) << c.name;
+        EXPECT_EQ(WalkAll(copy).size(), static_cast<std::size_t>(table.Size())) << c.name;
+        table.RemoveAll();
+        EXPECT_EQ(table.Size(), 0) << c.name;
+        EXPECT_TRUE(IdsOfKey(table, 7u).empty()) << c.name;
+        EXPECT_TRUE(WalkAll(table).empty()) << c.name;
+    }
+}
