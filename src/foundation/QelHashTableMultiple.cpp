@@ -1063,16 +1063,21 @@ bool QelHashTableMultiple::_refile(int dimension)
     const decltype(_counts) counts(block);
     const decltype(_rooms) rooms(block);
     const unsigned int modulo = static_cast<unsigned int>(dimension);
+    // The items of old bucket b (holes included) with their hashes: a list
+    // keeps its hashes behind its items, a lone item in its room field.
+    auto held = [this](int b, void**& items, const unsigned int*& known) {
+        const int n = _counts[b];
+        items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
+        known = n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
+        return n;
+    };
+    void** items = nullptr;
+    const unsigned int* known = nullptr;
     // First the count of each new bucket, then every bucket list at once:
     // when one cannot be allocated the table stays as it was.
     for (int b = 0; b < _dimension; ++b)
     {
-        const int n = _counts[b];
-        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
-        // A list keeps its hashes behind its items, a lone item in its
-        // room field.
-        const unsigned int* known =
-            n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
+        const int n = held(b, items, known);
         for (int i = 0; i < n; ++i)
             if (items[i])
                 ++counts[known[i] % modulo];
@@ -1125,10 +1130,7 @@ bool QelHashTableMultiple::_refile(int dimension)
     }
     for (int b = 0; b < _dimension; ++b)
     {
-        const int n = _counts[b];
-        void** items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
-        const unsigned int* known =
-            n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
+        const int n = held(b, items, known);
         for (int i = 0; i < n; ++i)
             if (items[i])
                 place(items[i], known[i]);
