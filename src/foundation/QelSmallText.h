@@ -298,6 +298,16 @@ struct QelSmallText
         Assign(to, Block(from), Size(from));
     }
 
+    // Gives to the text of from (another text); without memory for it, to
+    // keeps its former text.
+    static void AssignFrom(unsigned char* to, const unsigned char* from) noexcept
+    {
+        if (!IsHeap(to) && !IsHeap(from))
+            std::memcpy(to, from, N);
+        else
+            Assign(to, Data(from), Size(from));
+    }
+
     // Takes the text of from (left empty); to holds no block.
     static void MoveFrom(unsigned char* to, unsigned char* from) noexcept
     {

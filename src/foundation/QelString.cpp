@@ -46,13 +46,9 @@ QelString::~QelString()
 
 QelString& QelString::operator=(const QelString& other)
 {
-    if (this == &other)
-        return *this;
     // Out of memory: the text keeps its former value.
-    if (!Text::IsHeap(_storage) && !Text::IsHeap(other._storage))
-        std::memcpy(_storage, other._storage, sizeof _storage);
-    else
-        Text::Assign(_storage, Text::Data(other._storage), Text::Size(other._storage));
+    if (this != &other)
+        Text::AssignFrom(_storage, other._storage);
     return *this;
 }
 

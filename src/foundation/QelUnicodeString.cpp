@@ -79,12 +79,9 @@ QelUnicodeString::~QelUnicodeString()
 
 QelUnicodeString& QelUnicodeString::operator=(const QelUnicodeString& other)
 {
-    if (this == &other)
-        return *this;
-    if (!Text::IsHeap(_storage) && !Text::IsHeap(other._storage))
-        std::memcpy(_storage, other._storage, sizeof _storage);
-    else
-        Text::Assign(_storage, Text::Data(other._storage), Text::Size(other._storage));
+    // Out of memory: the text keeps its former value.
+    if (this != &other)
+        Text::AssignFrom(_storage, other._storage);
     return *this;
 }
 
