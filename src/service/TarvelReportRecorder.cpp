@@ -387,6 +387,9 @@ void TarvelReportRecorder::State::FreeAreas()
 
 void TarvelReportRecorder::State::FillDirectory()
 {
+    // Whatever happens below, no search reads what the directory held of the
+    // model before.
+    Directory.Invalidate();
     TarvelSet* set = Core.ObjectSet();
     QelHashTableMultiple* index = nullptr;
     if (!set)
