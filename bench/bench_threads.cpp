@@ -180,6 +180,45 @@ private:
     std::mutex _mutex;
 };
 
+// The static facade, as an object for the templates above.
+struct Facade
+{
+    using S = TarvelReportService;
+    ~Facade()
+    {
+        S::CloseTarvelModel();
+    }
+    long InitTarvelModel() { return S::InitTarvelModel(); }
+    long CreateExecution(const QelUnicodeString& name, TarvelExecution*& e) { return S::CreateExecution(name, e); }
+    long CreateObjectClass(TarvelNode::TarvelObjectType type, const QelUnicodeString& name, TarvelClassObject*& c,
+                           TarvelDataSource* source)
+    {
+        return S::CreateObjectClass(type, name, c, source);
+    }
+    long CreateAttributeClass(TarvelClassObject* c, const QelUnicodeString& name, int kind, TarvelClassAttribute*& a)
+    {
+        return S::CreateAttributeClass(c, name, kind, a);
+    }
+    long CreateObject(TarvelNode::TarvelObjectType type, const QelString& oid, TarvelObject*& o, TarvelClassObject* c)
+    {
+        return S::CreateObject(type, oid, o, c);
+    }
+    long CreateAttribute(TarvelNode* father, const QelUnicodeString& name, int kind, const QelUnicodeString& value,
+                         int setValue, TarvelAttribute*& a)
+    {
+        return S::CreateAttribute(father, name, kind, value, setValue, a);
+    }
+    long CreateNotification(TarvelNode* father, int severity, const QelUnicodeString& name,
+                            const QelUnicodeString& message, TarvelNotification*& n)
+    {
+        return S::CreateNotification(father, severity, name, message, n);
+    }
+    long SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found)
+    {
+        return S::SearchByOid(type, oid, found);
+    }
+};
+
 // Objects per second of each measurement, by name and thread count.
 std::map<std::string, std::map<int, double>> gRates;
 std::vector<int> gThreadCounts;
@@ -273,6 +312,13 @@ void BM_OneRunPlainLock(benchmark::State& state)
     RunTogether<LockedModel>(state, "one run, plain lock");
 }
 
+// The same run through the static facade on one thread: what a recorder
+// costs a program that records from one thread.
+void BM_OneRunFacade(benchmark::State& state)
+{
+    RunTogether<Facade>(state, "one run, facade");
+}
+
 double LoadAverage()
 {
     double load[1] = {0};
@@ -301,6 +347,9 @@ void PrintTable(double loadBefore)
         }
         std::printf("\n");
     }
+    const auto facade = gRates["one run, facade"].find(1);
+    if (facade != gRates["one run, facade"].end() && gRates["one run, recorder"].count(1))
+        std::printf("one thread: recorder / facade %.2f\n", gRates["one run, recorder"][1] / facade->second);
     const auto alone = gRates["one run, recorder"].find(1);
     const auto locked = gRates.find("one run, plain lock");
     if (alone != gRates["one run, recorder"].end() && locked != gRates.end())
@@ -354,6 +403,12 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 
+    benchmark::RegisterBenchmark("BM_OneRunFacade", BM_OneRunFacade)
+        ->Arg(1)
+        ->Iterations(1)
+        ->Repetitions(gRepetitions)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("BM_IndependentRecorders", BM_IndependentRecorders),
                     benchmark::RegisterBenchmark("BM_OneRunRecorder", BM_OneRunRecorder),
                     benchmark::RegisterBenchmark("BM_OneRunPlainLock", BM_OneRunPlainLock)})
