@@ -157,8 +157,10 @@ public:
     /// Slot 1. Isolates the node and destroys it, unless the recording
     /// transaction keeps it until its close. Answers the number of named nodes
     /// left in the transaction's session, 0 without a transaction. The node
-    /// must not be used afterwards; nor must the transaction when no named
-    /// node is left in its session (it is closed, if open, and destroyed).
+    /// must not be used afterwards. When no named node is left in the
+    /// session, a transaction that is not recording is destroyed as well; an
+    /// open one stays until its CloseTransaction, which then destroys the
+    /// kept nodes and the transaction.
     virtual int Delete();
     /// Slot 2. The node type code (0 here).
     virtual int GetType() const;
@@ -310,7 +312,9 @@ public:
     /// The transaction that roots this node's tree, or null. Not owned.
     TarvelTransaction* GetCurrentTransaction() const;
     ///@{
-    /// Open or close the transaction of the tree; 0x80004005 without one.
+    /// Open or close the transaction of the tree (TarvelTransaction); 0x80004005
+    /// without one. A close of a transaction left without named nodes while it
+    /// was open destroys it.
     long OpenTransaction();
     long CloseTransaction(int flag);
     ///@}
@@ -518,11 +522,13 @@ private:
     int _delete(int destroyEmpty);
     /// Destroys transaction when its session is empty and it is not node.
     static void _destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node);
-    ///@{
-    /// Closes transaction when it is open, then destroys it.
+    /// A transaction left without named nodes by a deletion: destroyed now,
+    /// or, while it records, marked for destruction at its close.
+    static void _releaseEmpty(TarvelTransaction* transaction);
+    /// A transaction whose nodes all moved to other trees: closed when it is
+    /// open, then destroyed.
     static void _closeAndDestroy(TarvelTransaction* transaction);
     void _setStatus(unsigned int bit, int on);
-    ///@}
 
     TarvelBasicNode* _father;
     TarvelBasicNode* _nextSibling;
