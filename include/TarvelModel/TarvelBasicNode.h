@@ -107,6 +107,12 @@ public:
         SetMetricsFilter = 0x20000,      ///< drops metrics whose value is not set
         NoHiddenFilter = 0x40000,        ///< drops hidden nodes with their subtree
         NoInactiveFilter = 0x80000,      ///< drops inactive nodes with their subtree
+        /// Keeps everything a report can hold: attributes and enumerations,
+        /// object classes with their links, OIDs, data sources and private
+        /// nodes (as encoded blocks), and drops nothing (no hidden, inactive,
+        /// unset or unnotified node is left out); bits 1 to 64, the value of
+        /// TransactionFileFilter.
+        EverythingFilter = 127,
         TransactionFileFilter = 127,     ///< mask of the journal files (bits 1 to 64)
         CloseSaveFilter = 65563          ///< mask of the save at a transaction's close (1, 2, 8, 16, 0x10000)
     };
