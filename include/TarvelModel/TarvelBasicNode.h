@@ -17,9 +17,31 @@ class TarvelStreamBuffer;
 /// that roots its tree, kept up to date whenever a subtree changes tree, so
 /// that reporting an event costs no walk to the root.
 ///
-/// Threads: none. A tree, and the process-wide statics of this class (option
-/// word, trace mask and level, performance monitor), are used from one thread
-/// at a time.
+/// Threads. The library starts no threads of its own, and trees share no
+/// state: each tree (the nodes below one transaction, or below a root without
+/// one) keeps its own instance ids, event records, OID indexes and the notes
+/// its searches leave in its nodes.
+/// - Safe from several threads at once: different trees, each used by one
+///   thread at a time, for anything (build, move, search, save, load, journal,
+///   delete); saves to different files, also of one folder, and loads of one
+///   file; the constants of the report vocabulary and the static lookups
+///   (GetTypeName, GetValueTypeName, GetDefaultReportStyleSheet,
+///   ComputeNlsNameFromKey and the message catalogs behind national-language
+///   values).
+/// - Process-wide settings, shared by every tree and not guarded: the option
+///   word (SetOptions), the trace mask and level (nDebugMask, nDebugLevel,
+///   DefinesTraceActivation), the performance monitor (StartPerformanceMonitoring,
+///   StopPerformanceMonitoring, IdentifyEndOfPerformanceStep) and the
+///   environment variable "QelInstallPath". Set them before the threads that
+///   use the library start, or while none of them runs; reading them from any
+///   number of threads is then safe. The static facade TarvelReportService
+///   is one model for the whole process, used from one thread at a time.
+/// - Not safe without the caller's synchronisation: one tree used from two
+///   threads at once, even when both only read (a search notes the serving
+///   OID index in the nodes it passes, a save writes each node's working
+///   area), and a move of a subtree between two trees while another thread
+///   uses either. A tree may pass from one thread to another (through a
+///   mutex, a queue or a join), after which only the new thread uses it.
 class TARVEL_EXPORT TarvelBasicNode
 {
 public:
