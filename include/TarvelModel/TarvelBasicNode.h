@@ -410,8 +410,8 @@ public:
     /// before a failure stay in the tree.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording);
     /// The same; on failure message says why, naming the place in the file
-    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON), and is
-    /// emptied on success.
+    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON, "is a
+    /// directory" for a directory), and is emptied on success.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message);
     /// The form in which LoadFromFile reads the file at fileName, told as it
     /// tells it, by the first byte that is not white space (after a UTF-8

@@ -1,5 +1,6 @@
 #include <TarvelModel/TarvelBasicNode.h>
 
+#include <TarvelModel/QelFile.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelTransaction.h>
@@ -47,8 +48,11 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
         transaction->ActivateEventRecording();
     // The readers give no message when the file cannot be read, or when the
     // handler stopped an XML parse.
+    QelFileStatus status{};
     if (result < 0 && message.View().empty())
-        message = !IsOfType(NodeCode)        ? "the target is not a TarvelNode"
+        message = !IsOfType(NodeCode) ? "the target is not a TarvelNode"
+                  : QelFileStat(fileName, status, 1) >= 0 && (status.mode & 0xF000) == 0x4000
+                      ? "is a directory"
                   : result == QEL_E_FAIL ? "the loader stopped the read (nesting past its limit, or no memory)"
                                              : "the file cannot be opened or read";
     return result < 0 ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,10 +73,11 @@ class LoadedReport
     LoadedReport& operator=(const LoadedReport&) = delete;
     ~LoadedReport();
 
-    // Loads the report file at path. False, with the cause in error, when the
-    // file is missing, unreadable or not a report; for a document that is not
-    // well-formed the cause starts with its line and column. A large file
-    // shows a progress bar on a terminal unless quiet.
+    // Loads the report file at path with the library's loader. False, with
+    // the cause in error, when the file is missing, unreadable or not a
+    // report: the loader's message, which names the place of a fault (line
+    // and column in XML, byte offset in JSON). A large file shows a progress
+    // bar on a terminal unless quiet.
     bool Load(const std::string& path, std::string& error);
     bool Load(const std::string& path, std::string& error, bool quiet);
 
@@ -94,6 +96,18 @@ class LoadedReport
     TarvelNode* _root = nullptr;
     bool _unreadable = false;
 };
+
+// A sanitizer build frees every model, so that its leak check covers the
+// command; other builds leave the model of a process about to end to the
+// operating system (a large model takes a while to free node by node).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cFreeModels = true;
+#else
+constexpr bool cFreeModels = false;
+#endif
+
+// Frees model now, or leaves it to the end of the process (cFreeModels).
+void ReleaseModel(std::unique_ptr<LoadedReport>& model);
 
 // Loads the report file at path into root (a named node), as
 // LoadedReport::Load does; unreadable tells, on failure, whether the file
@@ -125,6 +139,33 @@ bool CheckOutputOptions(const std::string& out, const std::string& filterText, i
 // with the cause in error, when nothing complete was written.
 bool SaveReportFile(TarvelNode* root, const std::string& path, int filter, const std::string& styleSheet,
                     bool quiet, std::uint64_t expected, std::string& error);
+
+// The cause of a failed write of path, cause being errno's value: "cannot
+// be written: " and errno's text (for a FIFO without a reader, that none
+// reads it).
+std::string WriteFailure(const std::string& path, int cause);
+
+// A file written through the library's save path: a temporary file beside
+// path, synced and renamed over it by Finish; links followed, modes kept, a
+// FIFO or a device written as it is, a target that may not be written
+// refused before anything is touched. A failed or unfinished file leaves
+// path as it was and nothing beside it.
+class SavedFile : public TarvelStreamBuffer
+{
+  public:
+    explicit SavedFile(const std::string& path);
+
+    // Appends length bytes of UTF-8 text; false once a write has failed.
+    bool Append(const char* bytes, std::size_t length);
+    // Puts the file in place; false when it is not (or a write had failed).
+    bool Finish();
+    // Why the file is not written, for the error line.
+    std::string Failure() const;
+
+  private:
+    std::string _path;
+    int _cause = 0;
+};
 
 // text as a JSON string, quotes included (control characters escaped,
 // everything else kept as UTF-8).

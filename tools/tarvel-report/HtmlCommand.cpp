@@ -8,13 +8,18 @@
 #include "HtmlStyleSheet.h"
 #include "HtmlTransform.h"
 
+#include <libxml/parser.h>
+
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace tarvel_report
@@ -40,48 +45,90 @@ std::string DefaultPageName(const std::string& report)
     return stem + ".html";
 }
 
-// A JSON report, loaded by the library and saved again as XML into a
-// temporary file, removed with this object.
-class XmlCopy
+// Reads the XML form of a loaded report into reader: the library writes it
+// into a pipe from a thread of its own while the reader reads the other end.
+bool ReadXmlForm(const LoadedReport& model, TrimmedReader& reader, std::string& error)
 {
-  public:
-    XmlCopy() = default;
-    XmlCopy(const XmlCopy&) = delete;
-    XmlCopy& operator=(const XmlCopy&) = delete;
-    ~XmlCopy()
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
     {
-        if (!_path.empty())
-            std::remove(_path.c_str());
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
     }
-
-    bool Make(const std::string& report, bool quiet, std::string& error)
+    std::thread writer;
+    try
     {
-        LoadedReport loaded;
-        if (!loaded.Load(report, error, quiet))
-            return false;
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvel-report-html-XXXXXX.xml";
-        const int fd = mkstemps(&pattern[0], 4);
-        if (fd < 0)
+        writer = std::thread([&model, ends] {
+            TarvelXMLStream stream(static_cast<unsigned int>(ends[1]), TarvelStreamBuffer::cReportOption,
+                                   TarvelStreamBuffer::cReportBufferSize);
+            model.Root()->SaveInStreamBuffer(stream, TarvelBasicNode::TransactionFileFilter, QelUnicodeString());
+            close(ends[1]);
+        });
+    }
+    catch (const std::exception&)
+    {
+        close(ends[0]);
+        close(ends[1]);
+        error = "cannot start a thread";
+        return false;
+    }
+    const bool read = reader.Read("/proc/self/fd/" + std::to_string(ends[0]), nullptr, error);
+    // A writer still writing (the reader stopped early) gets EPIPE and ends.
+    close(ends[0]);
+    writer.join();
+    return read;
+}
+
+// Reads the report into model, through the library's loader as every
+// command does, and into reader for the page. An XML report is read by both
+// at once; the page's reader stops when the loader refuses the report.
+bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& reader)
+{
+    std::string error;
+    if (TarvelBasicNode::GetReportFormOfFile(options.report.c_str()) != TarvelBasicNode::XmlFormat)
+    {
+        if (!model.Load(options.report, error, options.quiet))
         {
-            error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+            PrintError(options.report, error);
             return false;
         }
-        close(fd);
-        _path = pattern;
-        std::string saveError;
-        if (!SaveReportFile(loaded.Root(), _path, TarvelBasicNode::TransactionFileFilter, std::string(), true, 0, saveError))
+        if (!ReadXmlForm(model, reader, error))
         {
-            error = "cannot be written as XML: " + saveError;
+            PrintError(options.report, "cannot make the page: " + error);
             return false;
         }
         return true;
     }
-    const std::string& Path() const { return _path; }
-
-  private:
-    std::string _path;
-};
+    std::atomic<bool> refused{false};
+    std::string readError;
+    bool read = false;
+    std::thread beside;
+    try
+    {
+        beside = std::thread([&] { read = reader.Read(options.report, &refused, readError); });
+    }
+    catch (const std::exception&)
+    {
+    }
+    const bool loaded = model.Load(options.report, error, options.quiet);
+    if (!loaded)
+        refused = true;
+    if (beside.joinable())
+        beside.join();
+    else if (loaded)
+        read = reader.Read(options.report, nullptr, readError);
+    if (!loaded)
+    {
+        PrintError(options.report, error);
+        return false;
+    }
+    if (!read)
+    {
+        PrintError(options.report, "cannot make the page: " + readError);
+        return false;
+    }
+    return true;
+}
 
 int RunHtml(const HtmlOptions& options)
 {
@@ -104,26 +151,17 @@ int RunHtml(const HtmlOptions& options)
                                    "(set QelInstallPath to the installation directory)");
         return cExitError;
     }
+    // A pipe whose reader went away answers a write with EPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    xmlInitParser();
 
-    std::string error;
-    XmlCopy copy;
-    std::string source = options.report;
-    if (TarvelBasicNode::GetReportFormOfFile(options.report.c_str()) == TarvelBasicNode::JsonFormat)
-    {
-        if (!copy.Make(options.report, options.quiet, error))
-        {
-            PrintError(options.report, error);
-            return cExitError;
-        }
-        source = copy.Path();
-    }
-
+    std::unique_ptr<LoadedReport> model(new LoadedReport);
     TrimmedReader reader(options.maxRows);
-    if (!reader.Read(source, options.quiet, error))
-    {
-        PrintError(options.report, error);
+    if (!ReadReport(options, *model, reader))
         return cExitError;
-    }
+    // The page is made of the reader's tree alone.
+    ReleaseModel(model);
+    std::string error;
     if (!WritePage(sheet, reader.Document(), options.maxRows, out, error))
     {
         PrintError(out, error);

@@ -1,11 +1,9 @@
 #include "HtmlReader.h"
 
-#include "Progress.h"
+#include "Common.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <new>
 
 namespace tarvel_report
 {
@@ -14,101 +12,112 @@ namespace
 const char* const cPageNamespace = "urn:tarvel-report:page";
 const char* const cSeverities[] = {"Trace", "Debug", "Info", "Warning", "Error", "Fatal"};
 
-// The elements a report's document element can be.
-bool IsReportElement(const char* name)
-{
-    static const char* const names[] = {"Node",      "Set",          "BaseObject", "Object",    "Mapping",
-                                        "ClassObject", "Basic",      "Metric",     "Option",    "Attribute",
-                                        "Enum",      "ClassAttr",    "Execution",  "Engine",    "DataSource",
-                                        "OptionSet", "Notification", "Transaction"};
-    for (const char* known : names)
-        if (std::strcmp(name, known) == 0)
-            return true;
-    return false;
-}
-
-// The value of attribute name in a SAX attribute array, or null.
-const xmlChar* FindAttribute(int count, const xmlChar** attributes, const char* name, int& length)
+// The value of the attribute name (without a prefix), or "".
+const char* AttributeText(const char* name, const TrimmedReader::Attribute* attributes, int count)
 {
     for (int i = 0; i < count; ++i)
-    {
-        const xmlChar** attribute = attributes + 5 * i;
-        if (attribute[1] == nullptr && std::strcmp(reinterpret_cast<const char*>(attribute[0]), name) == 0)
-        {
-            length = static_cast<int>(attribute[4] - attribute[3]);
-            return attribute[3];
-        }
-    }
-    length = 0;
-    return nullptr;
-}
-
-std::string AttributeText(int count, const xmlChar** attributes, const char* name)
-{
-    int length = 0;
-    const xmlChar* value = FindAttribute(count, attributes, name, length);
-    return value ? std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(length)) : std::string();
+        if (std::strcmp(attributes[i].name, name) == 0)
+            return attributes[i].value;
+    return "";
 }
 
 // A severity name the page knows, or "" for any other.
-std::string SeverityKey(const std::string& severity)
+const char* SeverityKey(const char* severity)
 {
     for (const char* known : cSeverities)
-        if (severity == known)
-            return severity;
-    return std::string();
+        if (std::strcmp(severity, known) == 0)
+            return known;
+    return "";
 }
+
+// Keeps the reader's first fatal error as "line L, column C: message".
+class ProblemKeeper : public QelISAXErrorHandler
+{
+  public:
+    int Warning(const QelSAXParseError&) override { return 0; }
+    int Error(const QelSAXParseError& error) override { return _keep(error); }
+    int FatalError(const QelSAXParseError& error) override { return _keep(error); }
+
+    std::string problem;
+
+  protected:
+    ~ProblemKeeper() override = default;
+
+  private:
+    int _keep(const QelSAXParseError& error)
+    {
+        if (problem.empty())
+            problem = "line " + std::to_string(error.Line) + ", column " + std::to_string(error.Column) + ": " +
+                      (error.Message && *error.Message ? error.Message : "not well-formed");
+        return -1;
+    }
+};
 } // namespace
 
-void TrimmedReader::StartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
-                                 int, const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+long long Tally::Add(const char* value)
 {
-    TrimmedReader* self = static_cast<TrimmedReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-    if (prefix)
+    _key.assign(value);
+    auto found = _index.find(_key);
+    if (found == _index.end())
     {
-        // Reports use no namespaces; keep a prefixed name as it was written.
-        std::string name = std::string(reinterpret_cast<const char*>(prefix)) + ":" +
-                           reinterpret_cast<const char*>(localName);
-        self->_start(name.c_str(), attributeCount, attributes);
+        found = _index.emplace(_key, _items.size()).first;
+        _items.emplace_back(_key, 0);
     }
-    else
-        self->_start(reinterpret_cast<const char*>(localName), attributeCount, attributes);
+    return _items[found->second].second++;
 }
 
-void TrimmedReader::EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+// Hands the reader's events to the trimmed reader.
+class TrimmedReader::Events : public QelISAXContentHandler
 {
-    static_cast<TrimmedReader*>(static_cast<xmlParserCtxtPtr>(context)->_private)->_end();
-}
+  public:
+    explicit Events(TrimmedReader& reader) : _reader(reader) {}
 
-void TrimmedReader::EntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+    int StartDocument() override { return 0; }
+    int EndDocument() override { return 0; }
+    int StartElement(const char*, const char*, const char* qName, const QelISAXAttributes& attributes) override
+    {
+        if (_reader._stop && _reader._stop->load(std::memory_order_relaxed))
+            return _reader._fail("stopped");
+        const int count = attributes.GetLength();
+        std::vector<Attribute>& read = _reader._attributes;
+        read.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const char* name = attributes.GetQName(i);
+            const char* value = attributes.GetValue(i);
+            read[static_cast<std::size_t>(i)] = {name ? name : "", value ? value : ""};
+        }
+        return _reader._start(qName ? qName : "", read.data(), count);
+    }
+    int EndElement(const char*, const char*, const char*) override { return _reader._end(); }
+    int Characters(const char*, int) override { return 0; }
+    int IgnorableWhitespace(const char*, int) override { return 0; }
+    int ProcessingInstruction(const char*, const char*) override { return 0; }
+    int StartPrefixMapping(const char*, const char*) override { return 0; }
+    int EndPrefixMapping(const char*) override { return 0; }
+    int SkippedEntity(const char*) override { return 0; }
+
+  protected:
+    ~Events() override = default;
+
+  private:
+    TrimmedReader& _reader;
+};
+
+TrimmedReader::~TrimmedReader()
 {
-    // A report declares no entities; a document that does is refused rather
-    // than expanded.
-    TrimmedReader* self = static_cast<TrimmedReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-    self->_fail("declares entities, which a report never does");
+    if (_doc)
+        xmlFreeDoc(_doc);
 }
 
-void TrimmedReader::StructuredError(void* context, xmlErrorPtr error)
-{
-    if (!error || error->level < XML_ERR_ERROR)
-        return;
-    TrimmedReader* self = static_cast<TrimmedReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-    if (!self->_problem.empty())
-        return;
-    std::string message = error->message ? error->message : "not well-formed";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    self->_problem = "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
-}
-
-void TrimmedReader::_fail(const std::string& problem)
+int TrimmedReader::_fail(const std::string& problem)
 {
     if (_problem.empty())
         _problem = problem;
-    xmlStopParser(_parser);
+    return -1;
 }
 
-bool TrimmedReader::_wanted(const char* name, int attributeCount, const xmlChar** attributes)
+bool TrimmedReader::_wanted(const char* name, const Attribute* attributes, int count)
 {
     // Counting first: the counts are of the whole report.
     long long before = -1; // the rows of this element's table before it; -1 when not a row
@@ -116,16 +125,16 @@ bool TrimmedReader::_wanted(const char* name, int attributeCount, const xmlChar*
     {
     case 'A':
         if (std::strcmp(name, "Attribute") == 0)
-            ++_attributes;
+            ++_attributesCount;
         break;
     case 'B':
     case 'O':
         if (std::strcmp(name, "Object") == 0 || std::strcmp(name, "BaseObject") == 0)
         {
             ++_objects;
-            _types.Add(AttributeText(attributeCount, attributes, "type"));
-            _operations.Add(AttributeText(attributeCount, attributes, "oper"));
-            before = _objectClasses.Add(AttributeText(attributeCount, attributes, "class"));
+            _types.Add(AttributeText("type", attributes, count));
+            _operations.Add(AttributeText("oper", attributes, count));
+            before = _objectClasses.Add(AttributeText("class", attributes, count));
         }
         break;
     case 'C':
@@ -146,14 +155,14 @@ bool TrimmedReader::_wanted(const char* name, int attributeCount, const xmlChar*
         if (std::strcmp(name, "Notification") == 0)
         {
             ++_notifications;
-            before = _severities.Add(SeverityKey(AttributeText(attributeCount, attributes, "Sev")));
+            before = _severities.Add(SeverityKey(AttributeText("Sev", attributes, count)));
         }
         break;
     default:
         break;
     }
     if (before < 0)
-        return _depth == 0 || _frames[_depth - 1].mode == Mode::Full;
+        return _frames.empty() || _frames.back().mode == Mode::Full;
     if (_limit > 0 && before >= _limit)
     {
         _trimmed = true;
@@ -162,33 +171,36 @@ bool TrimmedReader::_wanted(const char* name, int attributeCount, const xmlChar*
     return true;
 }
 
-xmlNodePtr TrimmedReader::_append(const std::string& name, const Frame* source, int attributeCount,
-                                  const xmlChar** attributes)
+xmlNodePtr TrimmedReader::_newElement(const char* name, const Attribute* attributes, int count, xmlNodePtr parent)
 {
-    xmlNodePtr node = xmlNewDocNode(_doc, nullptr, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
+    xmlNodePtr node = xmlNewDocNode(_doc, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
     if (!node)
         return nullptr;
-    if (source)
+    // Each attribute is made on its own and put after the last one: the
+    // tree's own call walks the whole list for every attribute it adds.
+    xmlAttrPtr last = nullptr;
+    for (int i = 0; i < count; ++i)
     {
-        for (std::size_t i = 0; i < source->attributeCount; ++i)
-            xmlNewProp(node, reinterpret_cast<const xmlChar*>(source->attributes[i].first.c_str()),
-                       reinterpret_cast<const xmlChar*>(source->attributes[i].second.c_str()));
-    }
-    else
-    {
-        for (int i = 0; i < attributeCount; ++i)
+        xmlAttrPtr attribute = xmlNewProp(nullptr, reinterpret_cast<const xmlChar*>(attributes[i].name),
+                                          reinterpret_cast<const xmlChar*>(attributes[i].value));
+        if (!attribute)
         {
-            const xmlChar** attribute = attributes + 5 * i;
-            _value.assign(reinterpret_cast<const char*>(attribute[3]),
-                          static_cast<std::size_t>(attribute[4] - attribute[3]));
-            std::string attributeName = reinterpret_cast<const char*>(attribute[0]);
-            if (attribute[1])
-                attributeName = std::string(reinterpret_cast<const char*>(attribute[1])) + ":" + attributeName;
-            xmlNewProp(node, reinterpret_cast<const xmlChar*>(attributeName.c_str()),
-                       reinterpret_cast<const xmlChar*>(_value.c_str()));
+            xmlFreeNode(node);
+            return nullptr;
         }
+        attribute->parent = node;
+        attribute->doc = _doc;
+        for (xmlNodePtr text = attribute->children; text; text = text->next)
+            text->doc = _doc;
+        if (last)
+        {
+            last->next = attribute;
+            attribute->prev = last;
+        }
+        else
+            node->properties = attribute;
+        last = attribute;
     }
-    xmlNodePtr parent = _depth > 0 ? _frames[_depth - 1].node : nullptr;
     if (parent)
         xmlAddChild(parent, node);
     else if (!xmlDocGetRootElement(_doc))
@@ -201,68 +213,87 @@ xmlNodePtr TrimmedReader::_append(const std::string& name, const Frame* source, 
     return node;
 }
 
-// Puts the start tags of the pending ancestors into the tree.
-void TrimmedReader::_materialise()
+// Puts the start tags of the pending frames into the tree, each once: they
+// are the frames from _firstPending up.
+bool TrimmedReader::_materialise()
 {
-    const std::size_t depth = _depth;
-    for (std::size_t i = 0; i < depth; ++i)
+    if (!_anyPending)
+        return true;
+    for (std::size_t i = _firstPending; i < _frames.size(); ++i)
     {
         Frame& frame = _frames[i];
-        if (frame.mode != Mode::Pending)
-            continue;
-        _depth = i;
-        frame.node = _append(frame.name, &frame, 0, nullptr);
+        const char* at = _pendingTags.data() + frame.tagAt;
+        const char* name = at;
+        at += std::strlen(at) + 1;
+        _stubAttributes.resize(static_cast<std::size_t>(frame.attributeCount));
+        for (int a = 0; a < frame.attributeCount; ++a)
+        {
+            const char* attributeName = at;
+            at += std::strlen(at) + 1;
+            _stubAttributes[static_cast<std::size_t>(a)] = {attributeName, at};
+            at += std::strlen(at) + 1;
+        }
+        frame.node = _newElement(name, _stubAttributes.data(), frame.attributeCount, i > 0 ? _frames[i - 1].node : nullptr);
+        if (!frame.node)
+            return false;
         frame.mode = Mode::Stub;
     }
-    _depth = depth;
+    _anyPending = false;
+    return true;
 }
 
-void TrimmedReader::_start(const char* name, int attributeCount, const xmlChar** attributes)
+int TrimmedReader::_start(const char* name, const Attribute* attributes, int count)
 {
-    if (_depth == 0 && _frames.empty() && !IsReportElement(name))
-    {
-        _fail(std::string("not a report: its root element is <") + name + ">");
-        return;
-    }
-    if (_frames.size() <= _depth)
-        _frames.resize(_depth + 1);
-    const bool wanted = _wanted(name, attributeCount, attributes);
-    Frame& frame = _frames[_depth];
-    frame.node = nullptr;
+    // The loader's limit: a deeper document is not a report it reads.
+    if (_frames.size() >= static_cast<std::size_t>(TarvelXMLHandler::cMaxNestingDepth))
+        return _fail("nested deeper than " + std::to_string(TarvelXMLHandler::cMaxNestingDepth) + " elements");
+    const bool wanted = _wanted(name, attributes, count);
+    Frame frame;
+    frame.attributeCount = count;
     if (wanted)
     {
-        _materialise();
+        if (!_materialise())
+            return _fail("out of memory");
         frame.mode = Mode::Full;
-        frame.node = _append(name, nullptr, attributeCount, attributes);
+        frame.node = _newElement(name, attributes, count, _frames.empty() ? nullptr : _frames.back().node);
         if (!frame.node)
-        {
-            _fail("out of memory");
-            return;
-        }
+            return _fail("out of memory");
     }
     else
     {
-        // Kept aside, in buffers that the next elements at this depth reuse.
+        // Kept aside until the element ends, should a kept element below
+        // it need its start tag.
         frame.mode = Mode::Pending;
-        frame.name.assign(name);
-        if (frame.attributes.size() < static_cast<std::size_t>(attributeCount))
-            frame.attributes.resize(static_cast<std::size_t>(attributeCount));
-        for (int i = 0; i < attributeCount; ++i)
+        frame.tagAt = _pendingTags.size();
+        _pendingTags.append(name).push_back('\0');
+        for (int i = 0; i < count; ++i)
         {
-            const xmlChar** attribute = attributes + 5 * i;
-            frame.attributes[i].first.assign(reinterpret_cast<const char*>(attribute[0]));
-            frame.attributes[i].second.assign(reinterpret_cast<const char*>(attribute[3]),
-                                              static_cast<std::size_t>(attribute[4] - attribute[3]));
+            _pendingTags.append(attributes[i].name).push_back('\0');
+            _pendingTags.append(attributes[i].value).push_back('\0');
         }
-        frame.attributeCount = static_cast<std::size_t>(attributeCount);
+        if (!_anyPending)
+        {
+            _anyPending = true;
+            _firstPending = _frames.size();
+        }
     }
-    ++_depth;
+    _frames.push_back(frame);
+    return 0;
 }
 
-void TrimmedReader::_end()
+int TrimmedReader::_end()
 {
-    if (_depth > 0)
-        --_depth;
+    if (_frames.empty())
+        return 0;
+    const Frame& frame = _frames.back();
+    if (frame.mode == Mode::Pending)
+    {
+        _pendingTags.resize(frame.tagAt);
+        if (_firstPending == _frames.size() - 1)
+            _anyPending = false;
+    }
+    _frames.pop_back();
+    return 0;
 }
 
 // The counts of the whole report, as the first child of the document
@@ -273,12 +304,14 @@ void TrimmedReader::_addCounts()
     if (!root)
         return;
     xmlNodePtr counts = xmlNewDocNode(_doc, nullptr, BAD_CAST "Counts", nullptr);
+    if (!counts)
+        return;
     xmlNsPtr ns = xmlNewNs(counts, BAD_CAST cPageNamespace, BAD_CAST "tp");
     xmlSetNs(counts, ns);
     auto number = [](long long n) { return std::to_string(n); };
     const std::pair<const char*, long long> totals[] = {
-        {"objects", _objects},   {"mappings", _mappings},       {"attributes", _attributes},
-        {"metrics", _metrics},   {"classes", _classes},         {"dataSources", _dataSources},
+        {"objects", _objects}, {"mappings", _mappings}, {"attributes", _attributesCount},
+        {"metrics", _metrics}, {"classes", _classes},   {"dataSources", _dataSources},
         {"notifications", _notifications}};
     for (const auto& total : totals)
         xmlNewProp(counts, BAD_CAST total.first, BAD_CAST number(total.second).c_str());
@@ -300,100 +333,49 @@ void TrimmedReader::_addCounts()
         xmlAddChild(root, counts);
 }
 
-bool TrimmedReader::Read(const std::string& path, bool quiet, std::string& error)
+bool TrimmedReader::Read(const std::string& path, const std::atomic<bool>* stop, std::string& error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-    {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode))
-    {
-        std::fclose(file);
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    if (fstat(fileno(file), &info) == 0 && info.st_size == 0)
-    {
-        std::fclose(file);
-        error = "not a report: the file is empty";
-        return false;
-    }
-
-    xmlSAXHandler handler;
-    std::memset(&handler, 0, sizeof handler);
-    handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = StartElement;
-    handler.endElementNs = EndElement;
-    handler.entityDecl = EntityDeclaration;
-    handler.serror = StructuredError;
-
+    _stop = stop;
     _doc = xmlNewDoc(BAD_CAST "1.0");
-    _parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, path.c_str());
-    if (!_doc || !_parser)
+    if (!_doc)
     {
-        std::fclose(file);
-        if (_parser)
-            xmlFreeParserCtxt(_parser);
-        _parser = nullptr;
         error = "out of memory";
         return false;
     }
-    _parser->_private = this;
-    // Entities resolved in attribute values; never a fetch from the network;
-    // no limit on the length of an attribute (encoded private blocks).
-    xmlCtxtUseOptions(_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_HUGE);
-
+    Events* events = new (std::nothrow) Events(*this);
+    ProblemKeeper* problems = new (std::nothrow) ProblemKeeper();
+    long result = -1;
+    if (events && problems)
     {
-        ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
-        std::vector<char> buffer(256 * 1024);
-        bool readFailed = false;
-        for (;;)
-        {
-            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-            if (got == 0)
-            {
-                readFailed = std::ferror(file) != 0;
-                break;
-            }
-            if (xmlParseChunk(_parser, buffer.data(), static_cast<int>(got), 0) != 0 || !_problem.empty())
-                break;
-        }
-        if (_problem.empty() && !readFailed)
-            xmlParseChunk(_parser, nullptr, 0, 1);
-        if (readFailed && _problem.empty())
-            _problem = std::strerror(errno ? errno : EIO);
-        progress.Finish(_problem.empty());
+        QelSAXReader reader;
+        reader.SetContentHandler(events);
+        reader.SetErrorHandler(problems);
+        result = reader.Parse(QelSAXInputSource::FromFile(path.c_str(), "TarvelFileNodeReader"));
+        reader.SetContentHandler(nullptr);
+        reader.SetErrorHandler(nullptr);
     }
-    const bool wellFormed = _parser->wellFormed != 0;
-    // A document type declaration makes the parser start a document of its
-    // own to hold it.
-    if (_parser->myDoc)
+    const std::string parseProblem = problems ? problems->problem : std::string();
+    if (events)
+        events->Release();
+    if (problems)
+        problems->Release();
+    _frames = std::vector<Frame>();
+    _pendingTags = std::string();
+    if (result != 0 || !_problem.empty())
     {
-        xmlFreeDoc(_parser->myDoc);
-        _parser->myDoc = nullptr;
-    }
-    xmlFreeParserCtxt(_parser);
-    _parser = nullptr;
-    std::fclose(file);
-
-    if (!_problem.empty() || !wellFormed)
-    {
-        error = _problem.empty() ? std::string("not well-formed") : _problem;
-        if (error.compare(0, 5, "line ") == 0)
-            error = "not a report: " + error;
+        error = !_problem.empty()       ? _problem
+                : !parseProblem.empty() ? parseProblem
+                : events && problems    ? std::string("cannot be read")
+                                        : std::string("out of memory");
         return false;
     }
     if (!xmlDocGetRootElement(_doc))
     {
-        error = "not a report: the document is empty";
+        error = "not a report (no report elements)";
         return false;
     }
     if (_trimmed)
         _addCounts();
     return true;
 }
-
 } // namespace tarvel_report
