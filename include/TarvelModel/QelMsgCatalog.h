@@ -10,7 +10,7 @@ class QelString;
 /// resources/msgcatalog folder below one of the ":"-separated directories of
 /// the environment variable "QelInstallPath"; each line is "Key = Text",
 /// blank lines and lines starting with "#" are ignored. A catalog is read once
-/// and kept.
+/// and kept. Both members may be called from any number of threads at once.
 class TARVEL_EXPORT QelMsgCatalog
 {
 public:

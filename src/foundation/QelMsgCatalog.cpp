@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,9 +21,18 @@ struct CachedCatalog
 };
 typedef std::map<std::pair<std::string, std::string>, CachedCatalog> CatalogCache;
 
-CatalogCache& _cache()
+// Any thread may look a message up: the cache is reached only under its
+// mutex, and a text leaves it as a copy made under the mutex, so that a
+// ClearCache of another thread never takes an entry from under a reader.
+struct GuardedCache
 {
-    static CatalogCache cache;
+    std::mutex mutex;
+    CatalogCache catalogs;
+};
+
+GuardedCache& _cache()
+{
+    static GuardedCache cache;
     return cache;
 }
 
@@ -75,9 +85,10 @@ bool _read(const std::string& path, Catalog& texts)
     return true;
 }
 
-const CachedCatalog& _lookup(const std::string& installPath, const std::string& name)
+// The catalog's entry in cache, read from disk on first use. The caller
+// holds the cache's mutex.
+const CachedCatalog& _lookup(CatalogCache& cache, const std::string& installPath, const std::string& name)
 {
-    CatalogCache& cache = _cache();
     std::pair<std::string, std::string> id(installPath, name);
     CatalogCache::iterator it = cache.find(id);
     if (it != cache.end())
@@ -114,7 +125,9 @@ QelUnicodeString QelMsgCatalog::BuildMessage(const QelString& catalog, const Qel
     try
     {
         const char* installPath = QelGetEnv("QelInstallPath");
-        const CachedCatalog& entry = _lookup(installPath ? installPath : "", catalog.CastToCharPtr());
+        GuardedCache& cache = _cache();
+        std::lock_guard<std::mutex> hold(cache.mutex);
+        const CachedCatalog& entry = _lookup(cache.catalogs, installPath ? installPath : "", catalog.CastToCharPtr());
         if (!entry.found)
             return defaultText;
         Catalog::const_iterator it = entry.texts.find(key.CastToCharPtr());
@@ -130,5 +143,13 @@ QelUnicodeString QelMsgCatalog::BuildMessage(const QelString& catalog, const Qel
 
 void QelMsgCatalog::ClearCache()
 {
-    _cache().clear();
+    GuardedCache& cache = _cache();
+    try
+    {
+        std::lock_guard<std::mutex> hold(cache.mutex);
+        cache.catalogs.clear();
+    }
+    catch (...)
+    {
+    }
 }
