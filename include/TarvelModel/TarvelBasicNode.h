@@ -432,6 +432,13 @@ public:
     /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON), and is
     /// emptied on success.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message);
+    /// The form in which LoadFromFile reads the file at fileName, told as it
+    /// tells it, by the first byte that is not white space (after a UTF-8
+    /// byte order mark at the very start): XmlFormat for "<", JsonFormat for
+    /// "{"; 0 for any other byte and for a file of nothing but white space,
+    /// which LoadFromFile refuses; negative (the file service's code) when
+    /// the file cannot be opened or read.
+    static int GetReportFormOfFile(const QelUnicodeString& fileName);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
 
