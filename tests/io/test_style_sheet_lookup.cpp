@@ -6,8 +6,12 @@
 #include "TarvelStyleSheetLookup.h"
 
 #include <TarvelModel/QelListValQelUnicodeString.h>
+#include <TarvelModel/QelMsgCatalog.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicNode.h>
+#include <TarvelModel/TarvelExecution.h>
+#include <TarvelModel/TarvelMetric.h>
+#include <TarvelModel/TarvelReportService.h>
 
 #include "../foundation/TempDir.h"
 
@@ -223,4 +227,45 @@ TEST(StyleSheetLookup, CallersDirectoriesComeAfterTheVariable)
             EXPECT_EQ(row.Expected, sheet.UTF8());
         }
     }
+}
+
+// Message catalogs are found as the sheet is: a national-language metric of
+// this build-tree program gets its text whether "QelInstallPath" is unset,
+// leads to the catalogs, or is set without them.
+TEST(StyleSheetLookup, CatalogsAreFoundAsTheSheetIs)
+{
+    TempDir empty;
+    ASSERT_TRUE(empty.Valid());
+    const struct
+    {
+        const char* Name;
+        const char* InstallPath;
+    } rows[] = {
+        {"unset", nullptr},
+        {"the source tree", TARVEL_SOURCE_DIR},
+        {"a directory without catalogs", empty.Path().c_str()},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.Name);
+        InstallPathGuard guard(row.InstallPath);
+        QelMsgCatalog::ClearCache();
+        ASSERT_EQ(QEL_S_OK, TarvelReportService::InitTarvelModel());
+        TarvelExecution* execution = nullptr;
+        ASSERT_EQ(QEL_S_OK, TarvelReportService::CreateExecution(QelUnicodeString("Run"), execution));
+        TarvelMetric* metric = nullptr;
+        EXPECT_EQ(QEL_S_OK, TarvelReportService::CreateMetric(execution, QelUnicodeString("Length"),
+                                                              TarvelBasicNode::NlsStringKind,
+                                                              QelUnicodeString("Units.Length"), 1, metric));
+        ASSERT_NE(metric, nullptr);
+        QelString key;
+        QelUnicodeString text;
+        EXPECT_EQ(QEL_S_OK, metric->GetNlsValue(key, text));
+        EXPECT_EQ("Length in metres", text.UTF8());
+        EXPECT_EQ(QEL_S_FALSE, TarvelReportService::CreateMetric(execution, QelUnicodeString("Unknown"),
+                                                                 TarvelBasicNode::NlsStringKind,
+                                                                 QelUnicodeString("Units.Unknown"), 1, metric));
+        EXPECT_EQ(QEL_S_OK, TarvelReportService::CloseTarvelModel());
+    }
+    QelMsgCatalog::ClearCache();
 }
