@@ -2,6 +2,8 @@
 #include <TarvelModel/QelEnvironment.h>
 #include <TarvelModel/QelString.h>
 
+#include "QelDataFile.h"
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -12,8 +14,9 @@ namespace
 {
 typedef std::map<std::string, std::string> Catalog;
 
-// Catalogs read so far, by install path value and catalog name; a catalog
-// that was not found is kept as absent so the disk is not searched again.
+// Catalogs read so far, by install path value and catalog name (the other
+// places of the lookup stay the same for the process); a catalog that was
+// not found is kept as absent so the disk is not searched again.
 struct CachedCatalog
 {
     bool found;
@@ -97,22 +100,12 @@ const CachedCatalog& _lookup(CatalogCache& cache, const std::string& installPath
     // A name is one file name, never a path out of the catalog folder.
     if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..")
     {
-        std::size_t begin = 0;
-        while (begin <= installPath.size() && !entry.found)
-        {
-            std::size_t end = installPath.find(':', begin);
-            if (end == std::string::npos)
-                end = installPath.size();
-            if (end > begin)
-            {
-                std::string path = installPath.substr(begin, end - begin);
-                if (path.back() != '/')
-                    path += '/';
-                path += "resources/msgcatalog/" + name + ".nls";
-                entry.found = _read(path, entry.texts);
-            }
-            begin = end + 1;
-        }
+        const std::string relative = "resources/msgcatalog/" + name + ".nls";
+        const QelUnicodeString path =
+            QelFindDataFile(QelUnicodeString(relative.c_str(), static_cast<int>(relative.size())),
+                            installPath.empty() ? nullptr : installPath.c_str(), nullptr, QelOwnDataPlaces());
+        if (!path.IsNull())
+            entry.found = _read(path.CastToCharPtr(), entry.texts);
     }
     return cache.emplace(std::move(id), std::move(entry)).first->second;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -501,8 +502,17 @@ TEST_F(ValueTest, CopyKeepsTranslationAndAssignmentTranslatesAgain)
     TarvelValue source;
     ASSERT_EQ(source.SetNlsValue(QelString("Units.Weight")), QEL_S_OK);
 
-    // Without the shipped catalogs the key no longer translates.
-    setenv("QelInstallPath", "/nonexistent-install-path", 1);
+    // A directory of QelInstallPath with a catalog of other texts takes
+    // precedence over the shipped one.
+    char other[] = "/tmp/tarvel-catalog-XXXXXX";
+    ASSERT_NE(mkdtemp(other), nullptr);
+    const std::string folder = std::string(other) + "/resources/msgcatalog";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    FILE* catalog = std::fopen((folder + "/Units.nls").c_str(), "w");
+    ASSERT_NE(catalog, nullptr);
+    std::fputs("Weight = Gewicht in Kilogramm\n", catalog);
+    std::fclose(catalog);
+    setenv("QelInstallPath", other, 1);
     TarvelValue copied(source);
     TarvelValue assigned;
     assigned = source;
@@ -510,11 +520,12 @@ TEST_F(ValueTest, CopyKeepsTranslationAndAssignmentTranslatesAgain)
     copied.GetNlsValue(text);
     EXPECT_EQ(Text(text), "Weight in kilograms");
     assigned.GetNlsValue(text);
-    EXPECT_EQ(Text(text), "Units.Weight");
+    EXPECT_EQ(Text(text), "Gewicht in Kilogramm");
     QelString key;
     assigned.GetNlsValue(key, text);
     EXPECT_STREQ(key.CastToCharPtr(), "Units.Weight");
     setenv("QelInstallPath", TARVEL_SOURCE_DIR, 1);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(ValueTest, CopiesAreDeepAndAssignmentTakesTheSourceKind)
