@@ -6,8 +6,9 @@
 
 namespace tarvel_report
 {
-// The default style sheet; when QelInstallPath does not lead to one, the one
-// installed with this program (<prefix>/share/TarvelModel). "" when none is
-// found.
+// The default style sheet, looked for below the directories of
+// QelInstallPath, then in the data directory installed with this program
+// (<prefix>/share/TarvelModel), then where the library finds it. "" when
+// none is found.
 std::string FindStyleSheet();
 } // namespace tarvel_report
