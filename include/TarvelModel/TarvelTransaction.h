@@ -156,6 +156,7 @@ protected:
 private:
     friend class TarvelBasicNode;
     friend class TarvelNode;
+    friend class TarvelOidTreeState;
 
     struct TarvelOperationRecord
     {
@@ -203,6 +204,14 @@ private:
     TarvelHeldIds* _heldIds = nullptr;
     /// The next id no node holds, 0 when none is left.
     int _takeFreeId();
+
+    // What the OID indexes of this tree keep of it, so that trees share
+    // nothing: the indexes owned by its nodes, the generation of the
+    // serving-index notes of its nodes (never 0) and the moves of its
+    // nodes in progress.
+    int _oidIndexes = 0;
+    unsigned int _oidServingGeneration = 1;
+    int _oidOpenMoves = 0;
 };
 
 #endif

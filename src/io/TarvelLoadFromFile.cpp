@@ -5,6 +5,8 @@
 #include <TarvelModel/TarvelTransaction.h>
 #include <TarvelModel/TarvelXMLHandler.h>
 
+#include "TarvelJsonReader.h"
+
 #include <new>
 
 int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendRecording)
@@ -50,4 +52,13 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
                   : result == QEL_E_FAIL ? "the loader stopped the read (nesting past its limit, or no memory)"
                                              : "the file cannot be opened or read";
     return result < 0 ? 1 : 0;
+}
+
+int TarvelBasicNode::GetReportFormOfFile(const QelUnicodeString& fileName)
+{
+    unsigned long long offset = 0;
+    const int form = TarvelJsonReader::FormOfFile(fileName, offset);
+    if (form < 0)
+        return form;
+    return form == TarvelJsonReader::cXmlReport ? XmlFormat : form == TarvelJsonReader::cJsonReport ? JsonFormat : 0;
 }

@@ -3,6 +3,7 @@
 #include <TarvelModel/QelUnicodeString.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,9 @@ std::uint64_t Mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-std::uint64_t _nNameCounter = 0;
+// Shared by the saves of every thread: each name tried takes a number of its
+// own (the O_EXCL creation below still decides).
+std::atomic<std::uint64_t> _nNameCounter{0};
 
 // Links followed before a chain is taken for a loop (the system's own limit).
 constexpr int cLinkHops = 40;
@@ -142,7 +145,7 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
     const std::string prefix = std::string(base) + cTemporaryMark + std::to_string(pid) + "-";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        std::uint64_t bits = Mix(seed + ++_nNameCounter);
+        std::uint64_t bits = Mix(seed + _nNameCounter.fetch_add(1, std::memory_order_relaxed) + 1);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i)
         {

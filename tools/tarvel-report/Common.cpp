@@ -116,23 +116,6 @@ std::string ReadableCause(const std::string& path)
     return std::string();
 }
 
-// The first byte of the file that is not white space, or 0.
-char FirstSignificantByte(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char c = 0;
-    while (in.get(c))
-    {
-        // A byte order mark is not content.
-        if (static_cast<unsigned char>(c) == 0xEF || static_cast<unsigned char>(c) == 0xBB ||
-            static_cast<unsigned char>(c) == 0xBF)
-            continue;
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            return c;
-    }
-    return 0;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -160,9 +143,9 @@ int FormatFromExtension(const std::string& path)
 {
     const std::string lower = Lower(path);
     if (EndsWith(lower, ".xml"))
-        return cXmlFormat;
+        return TarvelBasicNode::XmlFormat;
     if (EndsWith(lower, ".json"))
-        return cJsonFormat;
+        return TarvelBasicNode::JsonFormat;
     return 0;
 }
 
@@ -213,7 +196,7 @@ bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& erro
     unreadable = !error.empty();
     if (unreadable)
         return false;
-    const bool json = FirstSignificantByte(path) == '{';
+    const bool json = TarvelBasicNode::GetReportFormOfFile(path.c_str()) == TarvelBasicNode::JsonFormat;
     int loaded = 1;
     {
         ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
@@ -274,7 +257,7 @@ void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter)
 
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter)
 {
-    filter = cKeepEverything;
+    filter = TarvelBasicNode::TransactionFileFilter;
     if (!filterText.empty() && !ParseMask(filterText, filter))
     {
         PrintError(out, "--filter: not a mask: " + filterText);

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarvel_report
@@ -17,23 +18,42 @@ constexpr int cExitNo = 1;      // the answer is no: a problem found, a differen
 constexpr int cExitError = 2;   // usage or input/output error
 constexpr int cExitGate = 3;    // a --fail-on gate was reached
 
-// The filter mask that keeps everything a report can hold: attributes,
-// classes and class links, OIDs, data sources and private nodes (as encoded
-// blocks, as the library writes them).
-constexpr int cKeepEverything = 1 | 2 | 4 | 8 | 16 | 32 | 64;
-
-// Report file formats of SaveStreamAsFile.
-constexpr int cXmlFormat = 1;
-constexpr int cJsonFormat = 2;
-
 // Prints one line "tarvel-report: FILE: CAUSE" on standard error.
 void PrintError(const std::string& file, const std::string& cause);
 
 // Adds --quiet (no progress bar) to command.
 void AddQuietOption(CLI::App* command, bool& quiet);
 
-// The format chosen by the extension of path: cXmlFormat for ".xml",
-// cJsonFormat for ".json" (in any case), 0 for any other name.
+// What every command that reads one report is given: the report's path and
+// --quiet.
+struct ReportOptions
+{
+    std::string report;
+    bool quiet = false;
+};
+
+// Adds the subcommand name, which reads one report, to app: its REPORT
+// argument (described by reportHelp) and --quiet go into *options, and when
+// the subcommand runs, run(*options) answers the exit status, stored in
+// status. Options derives from ReportOptions; the caller adds the
+// command's own options to the command answered.
+template <class Options>
+CLI::App* AddReportCommand(CLI::App& app, int& status, const std::shared_ptr<Options>& options, const char* name,
+                           const std::string& description, const std::string& footer, int (*run)(const Options&),
+                           const char* reportHelp = "Report file (XML or JSON)")
+{
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(footer);
+    ReportOptions& common = *options;
+    command->add_option("REPORT", common.report, reportHelp)->required();
+    AddQuietOption(command, common.quiet);
+    command->callback([options, &status, run]() { status = run(*options); });
+    return command;
+}
+
+// The format chosen by the extension of path: TarvelBasicNode::XmlFormat for
+// ".xml", TarvelBasicNode::JsonFormat for ".json" (in any case), 0 for any
+// other name.
 int FormatFromExtension(const std::string& path);
 
 // Checks that the XML document at path is well-formed, without building
@@ -93,8 +113,8 @@ bool ParseMask(const std::string& text, int& mask);
 // mask of what to write, as text) to a command that saves a report.
 void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter);
 
-// Checks the options AddOutputOptions added: filter (cKeepEverything when
-// filterText is empty) and a format named by the extension of out. On a
+// Checks the options AddOutputOptions added: filter (everything a report
+// can hold when filterText is empty) and a format named by the extension of out. On a
 // problem prints it against out on standard error and returns false.
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter);
 

@@ -5,8 +5,10 @@
 #include "ProblemGroups.h"
 #include "ReportWalk.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,58 +278,56 @@ void PrintJson(const std::string& file, const Summary& s)
     std::fputs(out.c_str(), stdout);
 }
 
-struct SummaryOptions
+struct SummaryOptions : ReportOptions
 {
-    std::string report;
     bool json = false;
     std::string failOn;
-    bool quiet = false;
 };
+
+int RunSummary(const SummaryOptions& options)
+{
+    LoadedReport report;
+    if (!LoadReportOrSay(report, options.report, options.quiet))
+        return cExitError;
+    Summary summary;
+    Collect(report.Root(), summary);
+    if (options.json)
+        PrintJson(options.report, summary);
+    else
+        PrintText(options.report, summary);
+    std::fflush(stdout);
+    int status = cExitOk;
+    if (!options.failOn.empty())
+    {
+        std::string level = options.failOn;
+        for (char& c : level)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const Gate& gate : cGates)
+            if (level == gate.name)
+            {
+                const std::string failure = GateFailure(summary, gate);
+                if (!failure.empty())
+                {
+                    PrintError(options.report, "fail-on " + level + ": " + failure);
+                    status = cExitGate;
+                }
+            }
+    }
+    return status;
+}
 } // namespace
 
 void AddSummaryCommand(CLI::App& app, int& status)
 {
     auto options = std::make_shared<SummaryOptions>();
-    CLI::App* command = app.add_subcommand("summary", "Show what a run did: statuses, counts, problem groups and the first errors");
-    command->footer("Example:\n  tarvel-report summary run.xml --fail-on error\n\n"
-                    "Exit status: 0 done, 2 error, 3 the --fail-on level was reached.");
-    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
+    CLI::App* command = AddReportCommand(
+        app, status, options, "summary", "Show what a run did: statuses, counts, problem groups and the first errors",
+        "Example:\n  tarvel-report summary run.xml --fail-on error\n\n"
+        "Exit status: 0 done, 2 error, 3 the --fail-on level was reached.",
+        RunSummary);
     command->add_flag("--json", options->json, "Print one JSON object for scripts");
     command->add_option("--fail-on", options->failOn,
                         "Exit with status 3 when a notification, execution or engine status reaches this level")
         ->check(CLI::IsMember({"warning", "error", "fatal"}, CLI::ignore_case));
-    AddQuietOption(command, options->quiet);
-    command->callback([options, &status]() {
-        LoadedReport report;
-        if (!LoadReportOrSay(report, options->report, options->quiet))
-        {
-            status = cExitError;
-            return;
-        }
-        Summary summary;
-        Collect(report.Root(), summary);
-        if (options->json)
-            PrintJson(options->report, summary);
-        else
-            PrintText(options->report, summary);
-        std::fflush(stdout);
-        status = cExitOk;
-        if (!options->failOn.empty())
-        {
-            std::string level = options->failOn;
-            for (char& c : level)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const Gate& gate : cGates)
-                if (level == gate.name)
-                {
-                    const std::string failure = GateFailure(summary, gate);
-                    if (!failure.empty())
-                    {
-                        PrintError(options->report, "fail-on " + level + ": " + failure);
-                        status = cExitGate;
-                    }
-                }
-        }
-    });
 }
 } // namespace tarvel_report
