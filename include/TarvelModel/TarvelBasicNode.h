@@ -5,6 +5,7 @@
 #include <TarvelModel/QelUnicodeString.h>
 #include <TarvelModel/TarvelExport.h>
 
+class QelListValQelUnicodeString;
 class TarvelNode;
 class TarvelTransaction;
 class TarvelStreamBuffer;
@@ -428,6 +429,24 @@ public:
     /// directory it was configured to be installed to. Not found: 1 with
     /// path empty.
     static long GetDefaultReportStyleSheet(QelUnicodeString& path);
+    /// As GetDefaultReportStyleSheet(path), with the directories of
+    /// extraDirectories (one directory per entry, in their order) searched
+    /// after those of "QelInstallPath" and before the library's own places:
+    /// a program installed apart from the library names its own data
+    /// directory here, while the variable still overrides it. 0 with path
+    /// set; 1 with path empty.
+    static long GetDefaultReportStyleSheet(const QelListValQelUnicodeString& extraDirectories,
+                                           QelUnicodeString& path);
+    /// path = the full path of the library's data file relative, a path below
+    /// its data directory such as "resources/xsl/TarvelReport.xsl" or
+    /// "resources/msgcatalog/Units.nls": 0. Looked for in the places and the
+    /// order of GetDefaultReportStyleSheet(extraDirectories, path), so that
+    /// a program finds every installed file the way the library finds its
+    /// style sheet. 1 with path empty when no place holds it;
+    /// QEL_E_INVALIDARG with path empty for an empty or absolute relative,
+    /// or one with an empty, "." or ".." part.
+    static long FindDataFile(const QelUnicodeString& relative, const QelListValQelUnicodeString& extraDirectories,
+                             QelUnicodeString& path);
 
     // ---- Loading ---------------------------------------------------------
 
@@ -442,9 +461,16 @@ public:
     /// before a failure stay in the tree.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording);
     /// The same; on failure message says why, naming the place in the file
-    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON), and is
-    /// emptied on success.
+    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON, "is a
+    /// directory" for a directory), and is emptied on success.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message);
+    /// The form in which LoadFromFile reads the file at fileName, told as it
+    /// tells it, by the first byte that is not white space (after a UTF-8
+    /// byte order mark at the very start): XmlFormat for "<", JsonFormat for
+    /// "{"; 0 for any other byte and for a file of nothing but white space,
+    /// which LoadFromFile refuses; negative (the file service's code) when
+    /// the file cannot be opened or read.
+    static int GetReportFormOfFile(const QelUnicodeString& fileName);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
 

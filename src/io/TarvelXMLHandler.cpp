@@ -665,8 +665,9 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
         ++_depth;
         if (!node)
             return 1;
-        if (found)
-            _clearState(node);
+        // The target takes the root element's state as a node found by its
+        // id does: what it held is not kept under what the element gives.
+        _clearState(node);
         _applyAttributes(node, id, 0, node == _loadTarget());
         return 0;
     }
@@ -712,6 +713,12 @@ void TarvelXMLHandler::_clearState(TarvelNode* node)
     // carries: the node keeps the rest (its OID, its class link).
     const int entry = carries(cCreateAttribute) || carries(cChangeSetAttribute) || carries("Modify") ||
                       carries("Delete");
+    // Values and property bits are only ever added by reading: the element
+    // gives them all again (a metric's element always carries its values).
+    // The values go first, so that the kind they hold does not stay for
+    // the cleared "type".
+    if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
+        metric->RemoveAllValues();
     if (entry)
         for (const char* name : cClearedAttributes)
         {
@@ -721,10 +728,6 @@ void TarvelXMLHandler::_clearState(TarvelNode* node)
             _value = "";
             node->GetFromStream(_name, _value);
         }
-    // Values and property bits are only ever added by reading: the element
-    // gives them all again (a metric's element always carries its values).
-    if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
-        metric->RemoveAllValues();
     if (TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node))
         if (entry || carries("prop"))
             object->ResetProperty();

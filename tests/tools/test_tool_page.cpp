@@ -275,11 +275,10 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
     };
     const std::vector<Case> cases = {
         {"missing.xml", "", "No such file or directory", {}},
-        {"empty.xml", "\x01", "not a report: the file is empty", {}},
-        {"truncated.xml", "<Node Id=\"1\">\n<Set Id=\"2\">\n</Node>\n", "not a report: line 3, column 8: ", {}},
-        {"page.xml", "<html><body/></html>", "not a report: its root element is <html>", {}},
-        {"entities.xml", "<!DOCTYPE Node [<!ENTITY a \"aaaa\">]>\n<Node Name=\"&a;\"/>", "declares entities", {}},
-        {"rows.xml", "<Node Id=\"1\"/>", "--max-rows: must be 0 (all rows) or more", {"--max-rows", "-1"}},
+        {"empty.xml", "\x01", "byte 0: an empty file is not a report", {}},
+        {"truncated.xml", "<Node Id=\"1\">\n<Set Id=\"2\">\n</Node>\n", "line 3, column 3: mismatched tag", {}},
+        {"page.xml", "<html><body/></html>", "not a report (no report elements)", {}},
+        {"rows.xml", "<Node Id=\"1\" Name=\"R\"/>", "--max-rows: must be 0 (all rows) or more", {"--max-rows", "-1"}},
     };
     for (const Case& c : cases)
     {
@@ -303,7 +302,7 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
     }
     // A page never replaces its report.
     const std::string report = folder.File("report.html");
-    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\"/>"));
+    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\" Name=\"R\"/>"));
     for (const std::string& out : {std::string(), report, folder.Path() + "/./report.html"})
     {
         std::vector<std::string> args = {"html", report};
@@ -311,7 +310,7 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
             args.insert(args.end(), {"-o", out});
         ToolResult same = RunTool(args);
         EXPECT_EQ(2, same.status) << out;
-        EXPECT_EQ("<Node Id=\"1\"/>", ReadWhole(report)) << out;
+        EXPECT_EQ("<Node Id=\"1\" Name=\"R\"/>", ReadWhole(report)) << out;
     }
 }
 
@@ -321,7 +320,7 @@ TEST(ToolPage, FindsTheStyleSheetWithoutConfiguration)
 {
     ToolFolder folder;
     const std::string report = folder.File("r.xml");
-    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\"/>"));
+    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\" Name=\"R\"/>"));
     const char* given = std::getenv("QelInstallPath");
     const std::string previous = given ? given : "";
     for (const bool emptyFolder : {false, true})

@@ -11,31 +11,22 @@ namespace tarvel_report
 {
 namespace
 {
-struct ValidateOptions
+int RunValidate(const ReportOptions& options)
 {
-    std::string report;
-    bool quiet = false;
-};
+    LoadedReport report;
+    if (!LoadReportOrSay(report, options.report, options.quiet))
+        return report.Unreadable() ? cExitError : cExitNo;
+    std::printf("ok: %ld nodes\n", report.CountNodes());
+    return cExitOk;
+}
 } // namespace
 
 void AddValidateCommand(CLI::App& app, int& status)
 {
-    auto options = std::make_shared<ValidateOptions>();
-    CLI::App* command = app.add_subcommand("validate", "Check that a file loads as a report");
-    command->footer("Prints \"ok: N nodes\", or the problem with its line and column on standard error.\n\n"
-                    "Example:\n  tarvel-report validate run.xml\n\n"
-                    "Exit status: 0 the report loads, 1 it does not, 2 the file cannot be read.");
-    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
-    AddQuietOption(command, options->quiet);
-    command->callback([options, &status]() {
-        LoadedReport report;
-        if (!LoadReportOrSay(report, options->report, options->quiet))
-        {
-            status = report.Unreadable() ? cExitError : cExitNo;
-            return;
-        }
-        std::printf("ok: %ld nodes\n", report.CountNodes());
-        status = cExitOk;
-    });
+    AddReportCommand(app, status, std::make_shared<ReportOptions>(), "validate", "Check that a file loads as a report",
+                     "Prints \"ok: N nodes\", or the problem with its line and column on standard error.\n\n"
+                     "Example:\n  tarvel-report validate run.xml\n\n"
+                     "Exit status: 0 the report loads, 1 it does not, 2 the file cannot be read.",
+                     RunValidate);
 }
 } // namespace tarvel_report
