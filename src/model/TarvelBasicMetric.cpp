@@ -42,7 +42,8 @@ int IsKindCode(int kind)
 // report could not give back what a text store under them would leave.
 int IsKindWithoutText(int kind)
 {
-    return kind == 64 || kind == 512 || kind == kNode;
+    const int code = kind & 0xFFFF;
+    return code == 64 || code == 512 || code == kNode;
 }
 
 // Kinds whose values can be read from text. A text store of any other kind

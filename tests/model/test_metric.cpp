@@ -166,9 +166,14 @@ TEST_F(MetricTest, KindRuleWithAndWithoutValues)
     metric->SetValueType(3);
     EXPECT_EQ(metric->GetValueType(), 8);
 
-    // A list of an unknown kind is refused with kind 8 stored.
+    // A list of an unknown kind is refused and changes nothing; so is one
+    // of a kind without texts, whatever the bits above the kind.
+    metric->SetValueType(4);
     EXPECT_EQ(metric->SetValue(List({"x"}), 3), QEL_E_FAIL);
-    EXPECT_EQ(metric->GetValueType(), 8);
+    EXPECT_EQ(metric->GetValueType(), 4);
+    EXPECT_EQ(metric->IsValueSet(), 0);
+    EXPECT_EQ(metric->SetValue(List({"x"}), 0x10000 | 64), QEL_E_INVALIDARG);
+    EXPECT_EQ(metric->GetValueType(), 4);
     EXPECT_EQ(metric->IsValueSet(), 0);
 }
 

@@ -283,7 +283,7 @@ void AddExportCommand(CLI::App& app, int& status)
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command = app.add_subcommand(
         "export", "Turns reports into newline-delimited JSON tables (runs, engines, objects, notifications, "
-                  "metrics), one file per report and table: DIRECTORY/<table>/<run_id>.ndjson.");
+                  "metrics, notification_groups), one file per report and table: DIRECTORY/<table>/<run_id>.ndjson.");
     command->add_option("REPORT", options->reports, "Report files to export")->required();
     command->add_option("-o,--output", options->directory, "Folder of the tables (made when missing)")->required();
     command->add_option("-j,--jobs", options->jobs, "Reports exported at the same time (default 1)")

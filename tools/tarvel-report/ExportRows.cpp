@@ -4,6 +4,7 @@
 #include "ExportClaim.h"
 #include "ExportDigest.h"
 #include "ExportTable.h"
+#include "ProblemGroups.h"
 #include "ReportWalk.h"
 
 #include <cerrno>
@@ -18,7 +19,8 @@
 
 namespace tarvel_report
 {
-const char* const kExportTables[5] = {"engines", "objects", "notifications", "metrics", "runs"};
+const char* const kExportTables[kExportTableCount] = {"engines", "objects",             "notifications",
+                                                      "metrics", "notification_groups", "runs"};
 
 namespace
 {
@@ -28,7 +30,8 @@ enum Table
     kObjects = 1,
     kNotifications = 2,
     kMetrics = 3,
-    kRuns = 4
+    kGroups = 4,
+    kRuns = 5
 };
 
 std::string_view NameOf(const TarvelBasicNode* node)
@@ -161,7 +164,7 @@ class ReportExport
 
     bool Open(const std::string& directory)
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kExportTableCount; ++i)
         {
             _tables[i].reset(new (std::nothrow)
                                  ExportTable(directory + "/" + kExportTables[i] + "/" + _runId + ".ndjson"));
@@ -202,19 +205,17 @@ class ReportExport
                 if (TarvelMetric* metric = AsMetric(node))
                     Metric(walk, *metric);
                 break;
-            case TarvelBasicNode::AttributeCode:
-            case TarvelBasicNode::OptionCode:
-            case TarvelBasicNode::ClassAttributeCode:
-                // Values: written with the node they belong to, or not at all.
-                walk.SkipChildren();
-                break;
             default:
+                // Attributes and options are written with the node they
+                // belong to, or not at all; the notifications below them
+                // are rows of their own.
                 break;
             }
         }
         // A report without an execution still is a run of the export.
         if (!executions)
             Run(nullptr);
+        Groups();
     }
 
     // Puts the tables in place, each synced and renamed in turn, "runs"
@@ -350,6 +351,45 @@ class ReportExport
         out.Member("object_name");
         NameOrNull(out, object);
         out.EndRow();
+
+        const TarvelBaseObject* concerned = ConcernedObject(&notification);
+        GroupsOf(walk.Execution())
+            .Add(severity, code.View(), message.View(), reinterpret_cast<std::uintptr_t>(concerned),
+                 [] { return GroupExample(); });
+    }
+
+    // The notifications of each execution (null: outside any), grouped, in
+    // the order in which the executions first raise one.
+    ProblemGroups& GroupsOf(const TarvelExecution* execution)
+    {
+        for (auto& groups : _groups)
+            if (groups.first == execution)
+                return groups.second;
+        _groups.emplace_back(execution, ProblemGroups());
+        return _groups.back().second;
+    }
+
+    void Groups()
+    {
+        for (const auto& groups : _groups)
+            for (const ProblemGroup& group : groups.second.Sorted())
+            {
+                ExportTable& out = Start(kGroups, groups.first);
+                out.Member("severity");
+                if (const char* name = SeverityName(group.severity))
+                    out.Text(name);
+                else
+                    out.Null();
+                out.Member("code");
+                out.Text(group.code);
+                out.Member("count");
+                out.Integer(group.count);
+                out.Member("objects");
+                out.Integer(group.objects);
+                out.Member("message");
+                out.Text(group.message);
+                out.EndRow();
+            }
     }
 
     void Metric(const ReportWalk& walk, const TarvelMetric& metric)
@@ -394,8 +434,9 @@ class ReportExport
 
     std::string _runId;
     std::string _report;
-    std::unique_ptr<ExportTable> _tables[5];
+    std::unique_ptr<ExportTable> _tables[kExportTableCount];
     std::vector<TarvelAttribute*> _attributes;
+    std::vector<std::pair<const TarvelExecution*, ProblemGroups>> _groups;
 };
 
 ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const std::string& runId,
