@@ -46,4 +46,7 @@ if(PKG_CONFIG_EXECUTABLE)
     message(FATAL_ERROR "pkg-config includedir does not lead to the headers: '${pcinclude}'")
   endif()
 endif()
+# No installed file names a folder of the build machine.
+include(${SOURCE_DIR}/cmake/TarvelBuildPaths.cmake)
+tarvel_check_no_build_paths(${prefix} ${SOURCE_DIR} ${BINARY_DIR})
 message(STATUS "client said: ${out}")
