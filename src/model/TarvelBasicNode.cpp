@@ -152,9 +152,8 @@ int TarvelBasicNode::_delete(int destroyEmpty)
         if (t->_record(DeletionEvent, this) == QEL_S_OK)
         {
             _transaction = t; // kept: remember the keeper, which destroys it at its close
-            // With no named node left in its tree, nothing leads to the
-            // transaction any more: it is closed (which destroys the kept
-            // nodes, this one included) and destroyed now.
+            // Recorded, so the transaction is open: left without named
+            // nodes, it stays for the close of whoever opened it.
             if (destroyEmpty)
                 _destroyIfEmpty(t, nullptr);
             return r;
@@ -172,7 +171,21 @@ int TarvelBasicNode::_delete(int destroyEmpty)
 void TarvelBasicNode::_destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node)
 {
     if (transaction && transaction != node && transaction->_nodesInSession <= 0)
-        _closeAndDestroy(transaction);
+        _releaseEmpty(transaction);
+}
+
+void TarvelBasicNode::_releaseEmpty(TarvelTransaction* transaction)
+{
+    // Whoever opened a recording transaction holds it and closes it: the
+    // close writes the partial file of the opening, carries out the
+    // deferred deletions and then destroys the transaction. One that does
+    // not record (never opened, closed, recording stopped) goes now.
+    if (transaction->GetTransactionState() == TarvelTransaction::OpenState)
+    {
+        transaction->_destroyAtClose = true;
+        return;
+    }
+    delete transaction;
 }
 
 void TarvelBasicNode::_closeAndDestroy(TarvelTransaction* transaction)

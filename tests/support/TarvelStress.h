@@ -278,7 +278,7 @@ public:
         if (TarvelReportService::_xTarvelModelRoot)
             _closeFacade();
         for (int guard = 0; !_known.empty() && guard < 100000; ++guard)
-            _top(const_cast<TarvelNode*>(_known.begin()->first))->Delete();
+            _deleteNode(_top(const_cast<TarvelNode*>(_known.begin()->first)));
         if (!_journalDirectory.empty())
         {
             if (DIR* directory = opendir(_journalDirectory.c_str()))
@@ -388,7 +388,13 @@ private:
 
     void _deleteNode(TarvelBasicNode* node)
     {
+        // As a caller does, the driver closes what it opened: a recording
+        // transaction whose last named node goes stays for that close.
+        TarvelTransaction* t = node->GetCurrentTransaction();
+        const bool recording = t && t != node && t->GetTransactionState() == TarvelTransaction::OpenState;
         node->Delete();
+        if (recording && t->GetNumberOfNodesInSession() <= 0 && !t->ScanChildren(nullptr))
+            t->CloseTransaction(1);
     }
 
     TarvelBasicNode* _anyNode()
