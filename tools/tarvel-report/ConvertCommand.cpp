@@ -50,7 +50,8 @@ void AddConvertCommand(CLI::App& app, int& status)
         "Exit status: 0 done, 2 error.",
         RunConvert, "Report file to read (XML or JSON)");
     AddOutputOptions(command, options->out, options->filter);
-    command->add_option("--style-sheet", options->styleSheet, "Style sheet an XML report refers to");
-    command->add_flag("--no-style-sheet", options->noStyleSheet, "Write an XML report without a style sheet");
+    CLI::Option* sheet = command->add_option("--style-sheet", options->styleSheet, "Style sheet an XML report refers to");
+    command->add_flag("--no-style-sheet", options->noStyleSheet, "Write an XML report without a style sheet")
+        ->excludes(sheet);
 }
 } // namespace tarvel_report

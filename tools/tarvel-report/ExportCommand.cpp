@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Common.h"
+#include "ExportClaim.h"
 #include "ExportRows.h"
 #include "Progress.h"
 
@@ -242,16 +243,25 @@ int ExportInWorkers(const ExportOptions& options, ReportCount& count)
 
 int RunExport(const ExportOptions& options)
 {
+    // Errors name the folder as it was given, then its table folders.
     std::error_code failed;
+    std::filesystem::create_directories(options.directory, failed);
+    if (failed)
+    {
+        PrintError(options.directory, "cannot make the folder: " + failed.message());
+        return cExitError;
+    }
     for (const char* table : kExportTables)
     {
-        std::filesystem::create_directories(std::filesystem::path(options.directory) / table, failed);
+        const std::string folder = options.directory + "/" + table;
+        std::filesystem::create_directories(folder, failed);
         if (failed)
         {
-            PrintError(options.directory, "cannot create the folder " + std::string(table) + ": " + failed.message());
+            PrintError(folder, "cannot make the folder: " + failed.message());
             return cExitError;
         }
     }
+    FinishKilledExports(options.directory);
     ReportCount count(options.reports.size(), options.quiet);
     const int status = ExportInWorkers(options, count);
     if (status >= 0)

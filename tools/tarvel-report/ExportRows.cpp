@@ -1,6 +1,7 @@
 #include "ExportRows.h"
 
 #include "Common.h"
+#include "ExportClaim.h"
 #include "ExportDigest.h"
 #include "ExportTable.h"
 #include "ProblemGroups.h"
@@ -217,20 +218,33 @@ class ReportExport
         Groups();
     }
 
-    bool Finish()
+    // Puts the tables in place, each synced and renamed in turn, "runs"
+    // last. A run whose tables cannot all be put in place leaves none of
+    // them: once one fails, the others are dropped (their temporary files go
+    // with them) and those already in place are removed, "runs" first. A run
+    // of which no table went into place leaves the folder as it was. False,
+    // with the cause in error, when the run is not exported.
+    bool Finish(const std::string& directory, ExportClaim& claim, std::string& error)
     {
-        // Each table is synced and renamed into place in turn, "runs" last;
-        // once one fails the others are dropped (their temporary files go
-        // with them), so that a reader never finds a run whose rows are
-        // missing.
+        claim.Placing();
         bool done = true;
+        bool placed = false;
         for (auto& table : _tables)
         {
-            if (done)
-                done = table->Finish() == 0;
-            else
+            if (!done)
                 table->Abort();
+            else if (table->Finish() == 0)
+                placed = true;
+            else
+            {
+                done = false;
+                error = "the table " + table->Path() + " " + WriteFailure(table->Path(), table->Cause());
+            }
         }
+        if (done)
+            claim.Placed();
+        else if (placed)
+            RemoveRunTables(directory, _runId);
         return done;
     }
 
@@ -428,6 +442,9 @@ class ReportExport
 ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const std::string& runId,
                     const std::string& directory, std::string& error)
 {
+    ExportClaim claim;
+    if (!claim.Take(directory, runId, error))
+        return kNotWritten;
     ReportExport rows(runId, FileName(report));
     if (!rows.Open(directory))
     {
@@ -435,11 +452,8 @@ ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const
         return kNotWritten;
     }
     rows.Walk(loaded.Root());
-    if (!rows.Finish())
-    {
-        error = "cannot write the tables in " + directory;
+    if (!rows.Finish(directory, claim, error))
         return kNotWritten;
-    }
     return kExported;
 }
 } // namespace
