@@ -4,7 +4,7 @@
 #include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
-#include "QelPointerHash.h"
+#include "QelPointerSlots.h"
 #include "TarvelReportDate.h"
 
 #include <climits>
@@ -791,34 +791,11 @@ constexpr int cNodeSlotsFrom = 32;
 
 struct TarvelBasicMetric::NodeSlots
 {
-    struct Entry
-    {
-        const TarvelNode* Node;
-        int First; // the first position holding it, -1 when none
-    };
+    QelPointerSlots Map; // node -> the positions holding it
     int Live;
-    int Room; // a power of two
-    Entry* Map;
-    int* Next;           // per position: the next one holding the same node
     unsigned char* Gone; // per position: emptied by a notice, to squeeze out
 
-    Entry& Find(const TarvelNode* node) const
-    {
-        const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = QelPointerSlot(node, Room);
-        while (Map[i].Node && Map[i].Node != node)
-            i = (i + 1) & mask;
-        return Map[i];
-    }
-    static void Free(NodeSlots* slots)
-    {
-        if (!slots)
-            return;
-        std::free(slots->Map);
-        std::free(slots->Next);
-        std::free(slots->Gone);
-        std::free(slots);
-    }
+    ~NodeSlots() { std::free(Gone); }
 };
 
 TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
@@ -828,41 +805,21 @@ TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
 
 bool TarvelBasicMetric::_makeNodeSlots()
 {
-    NodeSlots* slots = static_cast<NodeSlots*>(std::calloc(1, sizeof(NodeSlots)));
+    NodeSlots* slots = new (std::nothrow) NodeSlots();
     if (!slots)
         return false;
-    int room = 64;
-    while (room < 2 * _count + 2 && room <= INT_MAX / 4)
-        room *= 2;
-    slots->Room = room;
     slots->Live = _count;
-    slots->Map = static_cast<NodeSlots::Entry*>(std::calloc(static_cast<std::size_t>(room), sizeof(NodeSlots::Entry)));
-    slots->Next = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(_count)));
     slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
-    if (!slots->Map || !slots->Next || !slots->Gone)
+    bool made = slots->Gone && slots->Map.Reset(_count, _count);
+    for (int i = 0; made && i < _count; ++i)
     {
-        NodeSlots::Free(slots);
-        return false;
-    }
-    // From the last position down, so that each chain runs upwards.
-    for (int i = _count - 1; i >= 0; --i)
-    {
-        slots->Next[i] = -1;
         TarvelNode* held = nullptr;
-        if (_slots()[i].GetValueType() != kNode || _slots()[i].GetValue(held) != QEL_S_OK || !held)
-            continue;
-        NodeSlots::Entry& entry = slots->Find(held);
-        if (!entry.Node)
-        {
-            entry.Node = held;
-            entry.First = -1;
-        }
-        slots->Next[i] = entry.First;
-        entry.First = i;
+        if (_slots()[i].GetValueType() == kNode && _slots()[i].GetValue(held) == QEL_S_OK && held)
+            made = slots->Map.Add(held, i);
     }
-    if (!_setSideData(slots))
+    if (!made || !_setSideData(slots))
     {
-        NodeSlots::Free(slots);
+        delete slots;
         return false;
     }
     return true;
@@ -885,7 +842,7 @@ void TarvelBasicMetric::_settle() const
         ++kept;
     }
     self->_count = kept;
-    NodeSlots::Free(slots);
+    delete slots;
     if (kept == 0)
         self->_setValueSetFlag(0);
 }
@@ -900,16 +857,12 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
         _makeNodeSlots(); // without memory, the scan below
     if (NodeSlots* slots = _nodeSlots())
     {
-        NodeSlots::Entry& entry = slots->Find(node);
-        if (!entry.Node)
-            return 0;
-        for (int i = entry.First; i >= 0; i = slots->Next[i])
+        for (int i = slots->Map.TakeAll(node); i >= 0; i = slots->Map.Next(i))
         {
             _slots()[i].UnSetValue();
             slots->Gone[i] = 1;
             --slots->Live;
         }
-        entry.First = -1;
         // Without values left the value-set flag goes at once, as it does
         // without the map.
         if (slots->Live == 0)
