@@ -183,7 +183,10 @@ inline std::vector<std::string> DecodedBlocks(const std::string& path, const std
     for (const std::regex* form : {&xmlBlock, &jsonBlock})
         for (auto it = std::sregex_iterator(text.begin(), text.end(), *form); it != std::sregex_iterator(); ++it)
         {
-            const std::string encoded = (*it)[1].str();
+            std::string encoded = (*it)[1].str();
+            // In a JSON string the writer escapes "/" as "\/".
+            if (form == &jsonBlock)
+                encoded = std::regex_replace(encoded, std::regex("\\\\/"), "/");
             QelUnicodeString block;
             block.BuildFromUTF8(encoded.data(), static_cast<int>(encoded.size()));
             const bool decoded = TarvelStreamBuffer::DecodeStream(TarvelStreamBuffer::cCompressedBase64, block) == 0;
@@ -193,6 +196,40 @@ inline std::vector<std::string> DecodedBlocks(const std::string& path, const std
             files.push_back(file);
         }
     return files;
+}
+
+// The element names of the report vocabulary.
+inline bool IsReportElement(const std::string& name)
+{
+    static const char* const names[] = {"Node", "Set", "Execution", "Engine", "DataSource", "OptionSet",
+                                        "Notification", "BaseObject", "Object", "Mapping", "ClassObject", "Basic",
+                                        "Metric", "Option", "Attribute", "Enum", "ClassAttr", "Transaction", "Data"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The deepest nesting of objects in a JSON text.
+inline int JsonDepth(const std::string& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (c == '}')
+            --depth;
+    }
+    return deepest;
 }
 
 inline bool EndsWith(const std::string& text, const std::string& end)
