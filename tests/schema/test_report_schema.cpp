@@ -562,16 +562,24 @@ TEST(ValidateSchemaCommand, RefusesAJsonReportNestedBeyondItsDepth)
 {
     ToolFolder work;
     std::string text;
-    for (int i = 0; i < 1500; ++i)
-        text += "{\"class\":\"Node\",\"children\":[";
-    text += "{\"class\":\"Node\"}";
-    for (int i = 0; i < 1500; ++i)
-        text += "]}";
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "{\"class\":\"Node\",\"children\":[";
+        text += "{\"class\":\"Node\"}";
+        for (int i = 0; i < levels; ++i)
+            text += "]}";
+        return text;
+    };
     const std::string path = work.File("deep.json");
-    ASSERT_TRUE(WriteWhole(path, text));
-    const ToolResult run = RunTool({"validate", path, "--schema"});
-    EXPECT_EQ(1, run.status);
-    EXPECT_NE(std::string::npos, run.err.find("nested deeper than 1000 levels")) << run.err;
+    ASSERT_TRUE(WriteWhole(path, nested(199)));
+    ToolResult run = RunTool({"validate", path, "--schema"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("ok: 200 nodes\n", run.out);
+    ASSERT_TRUE(WriteWhole(path, nested(200)));
+    run = RunTool({"validate", path, "--schema"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("nested deeper than 200 objects: not checked")) << run.err;
     EXPECT_EQ(1, tooltest::Occurrences(run.err, "\n")) << run.err;
 }
 

@@ -49,9 +49,10 @@ struct ValidateOptions
 constexpr std::size_t cShownProblems = 100;
 
 // JSON objects nested deeper than this are not checked: the validator keeps
-// work for every open level at each member, so its cost grows with the square
-// of the depth. The library's writers never come near it in a report.
-constexpr int cMaxJsonDepth = 1000;
+// work for every open level at each member, so its time and memory grow with
+// the square of the depth (200 levels: a tenth of a second and 80 MB; 1,000
+// levels: 13 s and 500 MB). Reports are seldom a tenth as deep.
+constexpr int cMaxJsonDepth = 200;
 
 const char* const cXmlSchemaName = "TarvelReport.xsd";
 const char* const cJsonSchemaName = "TarvelReport.schema.json";
@@ -537,19 +538,25 @@ class JsonFront
         Level level;
         level.object = object;
         level.token = _nextToken();
-        if (_levels.size() >= 2 * static_cast<std::size_t>(cMaxJsonDepth))
+        if (object && _objects == cMaxJsonDepth)
         {
             tooDeep = true;
             return false;
         }
+        _objects += object;
         _levels.push_back(std::move(level));
         return true;
     }
 
-    void _close() { _levels.pop_back(); }
+    void _close()
+    {
+        _objects -= _levels.back().object;
+        _levels.pop_back();
+    }
 
     Validator& _validator;
     std::vector<Level> _levels;
+    int _objects = 0; // the open objects among the levels
     std::string _key;
 };
 
@@ -637,11 +644,14 @@ int CheckJson(const std::string& report, const std::string& schemaPath, std::str
     }
     std::fclose(file);
 
-    Problems problems;
     if (front.tooDeep)
-        problems.Add(front.Pointer() + ": nested deeper than " + std::to_string(cMaxJsonDepth) +
-                     " levels, not checked against the schema");
-    else if (!validator.IsValid())
+    {
+        PrintError(report, front.Pointer() + ": nested deeper than " + std::to_string(cMaxJsonDepth) +
+                               " objects: not checked against the schema (validate without --schema loads it)");
+        return cExitError;
+    }
+    Problems problems;
+    if (!validator.IsValid())
     {
         rapidjson::StringBuffer where, rule;
         validator.GetInvalidDocumentPointer().Stringify(where);
