@@ -572,15 +572,26 @@ TEST(ValidateSchemaCommand, RefusesAJsonReportNestedBeyondItsDepth)
         return text;
     };
     const std::string path = work.File("deep.json");
-    ASSERT_TRUE(WriteWhole(path, nested(199)));
+    ASSERT_TRUE(WriteWhole(path, nested(9999)));
     ToolResult run = RunTool({"validate", path, "--schema"});
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ("ok: 200 nodes\n", run.out);
-    ASSERT_TRUE(WriteWhole(path, nested(200)));
+    EXPECT_EQ("ok: 10000 nodes\n", run.out);
+    ASSERT_TRUE(WriteWhole(path, nested(10000)));
     run = RunTool({"validate", path, "--schema"});
     EXPECT_EQ(2, run.status);
-    EXPECT_NE(std::string::npos, run.err.find("nested deeper than 200 objects: not checked")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("nested deeper than 10000 objects: not checked")) << run.err;
     EXPECT_EQ(1, tooltest::Occurrences(run.err, "\n")) << run.err;
+    // A schema of another form is checked as one document, to a depth of
+    // 200 objects.
+    const std::string schema = work.File("any.schema.json");
+    ASSERT_TRUE(WriteWhole(schema, "{\"type\": \"object\"}"));
+    ASSERT_TRUE(WriteWhole(path, nested(199)));
+    run = RunTool({"validate", path, "--schema", schema});
+    EXPECT_EQ(0, run.status) << run.err;
+    ASSERT_TRUE(WriteWhole(path, nested(200)));
+    run = RunTool({"validate", path, "--schema", schema});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("nested deeper than 200 objects")) << run.err;
 }
 
 TEST(ValidateSchemaCommand, ChecksADeepXmlReport)

@@ -2,8 +2,8 @@
 // with --schema, checks it against the published schema of its form.
 //
 // The schema check streams the report and builds no model: an XML report goes
-// through libxml2's reader (its push parser keeps no call stack per level)
-// with the XML Schema plugged in; a JSON report through RapidJSON's iterative
+// through libxml2's SAX parser (no call stack per level) with the XML Schema's
+// validation plugged into it; a JSON report through RapidJSON's iterative
 // reader into its schema validator. The private blocks of either form hold
 // the XML text of a subtree: each is decoded and checked against the XML
 // Schema as a document of its own.
@@ -28,6 +28,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -48,11 +50,14 @@ struct ValidateOptions
 // Problems printed before the rest are only counted.
 constexpr std::size_t cShownProblems = 100;
 
-// JSON objects nested deeper than this are not checked: the validator keeps
-// work for every open level at each member, so its time and memory grow with
+// JSON node objects nested deeper than this are not checked. Each open node
+// object keeps a validator of its own (a few kilobytes).
+constexpr int cMaxJsonDepth = 10000;
+// The same for a schema that is checked as one document: its validator works
+// for every open level at each member, so that its time and memory grow with
 // the square of the depth (200 levels: a tenth of a second and 80 MB; 1,000
-// levels: 13 s and 500 MB). Reports are seldom a tenth as deep.
-constexpr int cMaxJsonDepth = 200;
+// levels: 13 s and 500 MB).
+constexpr int cMaxJsonDepthAsOneDocument = 200;
 
 const char* const cXmlSchemaName = "TarvelReport.xsd";
 const char* const cJsonSchemaName = "TarvelReport.schema.json";
@@ -373,106 +378,444 @@ class XmlCheck
     std::string _firstMessage;
 };
 
-// The events of a JSON report on their way to the schema validator: counts
-// the nodes, keeps the text of private blocks, limits the depth and knows the
-// JSON pointer of the value being read.
-template <typename Validator>
-class JsonFront
+// The state allocator of the JSON validators: each node object has its own
+// validator, which makes and drops many small blocks; they are kept for
+// reuse, by size class (a power of two), instead of going back to the heap.
+// What it holds is the most that was in use at one time. The tool runs one
+// check at a time, on one thread.
+class RecyclingAllocator
+{
+  public:
+    static const bool kNeedFree = true;
+
+    void* Malloc(std::size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        const int sizeClass = _class(size);
+        Block* block = sizeClass < cClasses ? _free[sizeClass] : nullptr;
+        if (block)
+            _free[sizeClass] = block->next;
+        else
+        {
+            const std::size_t bytes = sizeClass < cClasses ? (std::size_t(cSmallest) << sizeClass) : size;
+            block = static_cast<Block*>(std::malloc(sizeof(Block) + bytes));
+            if (!block)
+                return nullptr;
+        }
+        block->sizeClass = sizeClass;
+        return block + 1;
+    }
+
+    void* Realloc(void* original, std::size_t originalSize, std::size_t newSize)
+    {
+        if (newSize == 0)
+        {
+            Free(original);
+            return nullptr;
+        }
+        if (original && _class(newSize) == (static_cast<Block*>(original) - 1)->sizeClass &&
+            (static_cast<Block*>(original) - 1)->sizeClass < cClasses)
+            return original;
+        void* moved = Malloc(newSize);
+        if (moved && original)
+            std::memcpy(moved, original, originalSize < newSize ? originalSize : newSize);
+        Free(original);
+        return moved;
+    }
+
+    static void Free(void* pointer)
+    {
+        if (!pointer)
+            return;
+        Block* block = static_cast<Block*>(pointer) - 1;
+        const int sizeClass = block->sizeClass;
+        if (sizeClass >= cClasses)
+        {
+            std::free(block);
+            return;
+        }
+        // The link takes the place of the size class.
+        block->next = _free[sizeClass];
+        _free[sizeClass] = block;
+    }
+
+  private:
+    // Blocks of 16 bytes to 64 KB; larger ones come from the heap each time.
+    static constexpr int cSmallest = 16;
+    static constexpr int cClasses = 13;
+
+    union alignas(std::max_align_t) Block
+    {
+        Block* next;
+        int sizeClass;
+    };
+
+    static int _class(std::size_t size)
+    {
+        int sizeClass = 0;
+        while (sizeClass < cClasses && (std::size_t(cSmallest) << sizeClass) < size)
+            ++sizeClass;
+        return sizeClass;
+    }
+
+    static Block* _free[cClasses];
+};
+
+RecyclingAllocator::Block* RecyclingAllocator::_free[RecyclingAllocator::cClasses] = {};
+
+// The JSON Schema, ready to check one object at a time. The schema of the
+// report is a union: the document's object (and, through "children", every
+// node object) is checked against the root schema, whose "anyOf" holds one
+// branch per element (each fixes "class" to its name) and whose "children"
+// items are the root schema again. Checked as one document, every open level
+// runs all the branches over everything below it. Here each node object gets
+// a validator of its own, against the root schema with only the branches of
+// its class and with "children" items left to their own validators; that
+// validator also sees the members of the object's children, and one null per
+// grandchild, which is all that the branches of the report's schema look at
+// below an object. A schema of another form (not the report's) is checked as
+// one document by one validator.
+class JsonSchemas
+{
+  public:
+    typedef rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument,
+                                              rapidjson::BaseReaderHandler<rapidjson::UTF8<>>, RecyclingAllocator>
+        Validator;
+
+    bool Load(const rapidjson::Document& schema)
+    {
+        _whole.reset(new rapidjson::SchemaDocument(schema));
+        _byObject = _hasReportForm(schema);
+        if (!_byObject)
+            return true;
+        const rapidjson::Value& branches = schema["anyOf"];
+        for (const rapidjson::Value& name : schema["properties"]["class"]["enum"].GetArray())
+        {
+            std::vector<const rapidjson::Value*> chosen;
+            for (const rapidjson::Value& branch : branches.GetArray())
+                if (_admits(schema, branch, name))
+                    chosen.push_back(&branch);
+            _add(schema, name.GetString(), &chosen);
+        }
+        _add(schema, std::string(), nullptr);
+        return true;
+    }
+
+    // True when node objects are checked one at a time.
+    bool ByObject() const { return _byObject; }
+    const rapidjson::SchemaDocument& Whole() const { return *_whole; }
+    // The schema of an object of class name (AnyClass for a name that no
+    // branch admits).
+    const rapidjson::SchemaDocument& ForClass(const std::string& name) const
+    {
+        for (const auto& entry : _byClass)
+            if (entry.first == name)
+                return *entry.second;
+        return *_anyClass;
+    }
+    // Every branch: for an object whose class is not known.
+    const rapidjson::SchemaDocument& AnyClass() const { return *_anyClass; }
+
+  private:
+    // The root's "anyOf" holds only references to definitions whose "class"
+    // is an enumeration of names, and its "children" items are the root.
+    static bool _hasReportForm(const rapidjson::Document& schema)
+    {
+        if (!schema.IsObject() || !schema.HasMember("anyOf") || !schema["anyOf"].IsArray() ||
+            !schema.HasMember("properties") || !schema["properties"].IsObject())
+            return false;
+        const rapidjson::Value& properties = schema["properties"];
+        if (!properties.HasMember("class") || !properties["class"].IsObject() ||
+            !properties["class"].HasMember("enum") || !properties["class"]["enum"].IsArray() ||
+            !properties.HasMember("children") || !properties["children"].IsObject())
+            return false;
+        for (const rapidjson::Value& name : properties["class"]["enum"].GetArray())
+            if (!name.IsString())
+                return false;
+        const rapidjson::Value& children = properties["children"];
+        if (!children.HasMember("items") || !children["items"].IsObject() || children["items"].MemberCount() != 1 ||
+            !children["items"].HasMember("$ref") || children["items"]["$ref"] != "#")
+            return false;
+        for (const rapidjson::Value& branch : schema["anyOf"].GetArray())
+        {
+            const rapidjson::Value* names = _branchNames(schema, branch);
+            if (!names)
+                return false;
+        }
+        return true;
+    }
+
+    // The "class" enumeration of a branch, or null.
+    static const rapidjson::Value* _branchNames(const rapidjson::Document& schema, const rapidjson::Value& branch)
+    {
+        if (!branch.IsObject() || branch.MemberCount() != 1 || !branch.HasMember("$ref") || !branch["$ref"].IsString())
+            return nullptr;
+        const rapidjson::Pointer pointer(branch["$ref"].GetString(), branch["$ref"].GetStringLength());
+        const rapidjson::Value* target = pointer.IsValid() ? pointer.Get(schema) : nullptr;
+        if (!target || !target->IsObject() || !target->HasMember("properties"))
+            return nullptr;
+        const rapidjson::Value& properties = (*target)["properties"];
+        if (!properties.IsObject() || !properties.HasMember("class") || !properties["class"].IsObject() ||
+            !properties["class"].HasMember("enum") || !properties["class"]["enum"].IsArray())
+            return nullptr;
+        bool classRequired = false;
+        if (target->HasMember("required") && (*target)["required"].IsArray())
+            for (const rapidjson::Value& item : (*target)["required"].GetArray())
+                classRequired = classRequired || item == "class";
+        return classRequired ? &properties["class"]["enum"] : nullptr;
+    }
+
+    static bool _admits(const rapidjson::Document& schema, const rapidjson::Value& branch, const rapidjson::Value& name)
+    {
+        for (const rapidjson::Value& admitted : _branchNames(schema, branch)->GetArray())
+            if (admitted == name)
+                return true;
+        return false;
+    }
+
+    // The root schema with the given branches (all of them for null) and
+    // "children" items that admit anything.
+    void _add(const rapidjson::Document& schema, const std::string& name, const std::vector<const rapidjson::Value*>* chosen)
+    {
+        std::unique_ptr<rapidjson::Document> copy(new rapidjson::Document());
+        copy->CopyFrom(schema, copy->GetAllocator());
+        rapidjson::Document::AllocatorType& allocator = copy->GetAllocator();
+        (*copy)["properties"]["children"]["items"].SetObject();
+        if (chosen)
+        {
+            rapidjson::Value branches(rapidjson::kArrayType);
+            for (const rapidjson::Value* branch : *chosen)
+                branches.PushBack(rapidjson::Value(*branch, allocator), allocator);
+            (*copy)["anyOf"] = branches;
+        }
+        std::unique_ptr<rapidjson::SchemaDocument> compiled(new rapidjson::SchemaDocument(*copy));
+        _documents.push_back(std::move(copy));
+        if (chosen)
+            _byClass.emplace_back(name, std::move(compiled));
+        else
+            _anyClass = std::move(compiled);
+    }
+
+    bool _byObject = false;
+    std::unique_ptr<rapidjson::SchemaDocument> _whole;
+    std::vector<std::unique_ptr<rapidjson::Document>> _documents;
+    std::vector<std::pair<std::string, std::unique_ptr<rapidjson::SchemaDocument>>> _byClass;
+    std::unique_ptr<rapidjson::SchemaDocument> _anyClass;
+};
+
+// One event of the reader, kept while the validator it is for does not
+// exist yet (the members of an object before its "class").
+struct JsonEvent
+{
+    enum Kind
+    {
+        cNull,
+        cBool,
+        cInt64,
+        cUint64,
+        cDouble,
+        cString,
+        cKey,
+        cStartObject,
+        cEndObject,
+        cStartArray,
+        cEndArray
+    };
+    explicit JsonEvent(Kind k) : kind(k) {}
+
+    Kind kind;
+    std::string text;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double number = 0;
+    rapidjson::SizeType count = 0;
+
+    template <typename Handler>
+    bool SendTo(Handler& handler) const
+    {
+        const rapidjson::SizeType length = static_cast<rapidjson::SizeType>(text.size());
+        switch (kind)
+        {
+        case cNull: return handler.Null();
+        case cBool: return handler.Bool(integer != 0);
+        case cInt64: return handler.Int64(integer);
+        case cUint64: return handler.Uint64(unsignedInteger);
+        case cDouble: return handler.Double(number);
+        case cString: return handler.String(text.c_str(), length, true);
+        case cKey: return handler.Key(text.c_str(), length, true);
+        case cStartObject: return handler.StartObject();
+        case cEndObject: return handler.EndObject(count);
+        case cStartArray: return handler.StartArray();
+        case cEndArray: return handler.EndArray(count);
+        }
+        return false;
+    }
+};
+
+// The reader's handler for a JSON report: sends each event to the validator
+// of the node object it belongs to and, as part of that object's place among
+// its siblings, to the validator of its parent; counts the nodes, keeps the
+// text of private blocks, limits the depth and knows every JSON pointer.
+class JsonCheck
 {
   public:
     typedef char Ch;
+    typedef JsonSchemas::Validator Validator;
 
-    explicit JsonFront(Validator& validator) : _validator(validator) {}
+    explicit JsonCheck(const JsonSchemas& schemas) : _schemas(schemas)
+    {
+        if (!schemas.ByObject())
+            _whole.reset(new Validator(schemas.Whole(), &_allocator));
+    }
 
-    bool Null() { return _value() && _validator.Null(); }
-    bool Bool(bool b) { return _value() && _validator.Bool(b); }
-    bool Int(int i)
+    bool Null() { return _scalar(JsonEvent(JsonEvent::cNull)); }
+    bool Bool(bool b)
+    {
+        JsonEvent e(JsonEvent::cBool);
+        e.integer = b;
+        return _scalar(e);
+    }
+    bool Int(int i) { return Int64(i); }
+    bool Uint(unsigned u) { return Uint64(u); }
+    bool Int64(std::int64_t i)
     {
         _id(i < 0);
-        return _value() && _validator.Int(i);
+        JsonEvent e(JsonEvent::cInt64);
+        e.integer = i;
+        return _scalar(e);
     }
-    bool Uint(unsigned u) { return _value() && _validator.Uint(u); }
-    bool Int64(int64_t i)
+    bool Uint64(std::uint64_t u)
     {
-        _id(i < 0);
-        return _value() && _validator.Int64(i);
+        JsonEvent e(JsonEvent::cUint64);
+        e.unsignedInteger = u;
+        return _scalar(e);
     }
-    bool Uint64(uint64_t u) { return _value() && _validator.Uint64(u); }
-    bool Double(double d) { return _value() && _validator.Double(d); }
-    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return _value() && _validator.RawNumber(s, n, copy); }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy)
+    bool Double(double d)
     {
-        if (!_levels.empty() && _levels.back().object)
+        JsonEvent e(JsonEvent::cDouble);
+        e.number = d;
+        return _scalar(e);
+    }
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; }
+    bool String(const Ch* s, rapidjson::SizeType n, bool)
+    {
+        JsonEvent e(JsonEvent::cString);
+        e.text.assign(s, n);
+        Level* level = _levels.empty() ? nullptr : &_levels.back();
+        const bool member = level && level->object;
+        if (member && _key == "class" && !level->classSeen)
         {
-            Level& level = _levels.back();
-            if (_key == "class" && !level.classSeen)
-            {
-                level.classSeen = true;
-                level.name.assign(s, n);
-                level.block = level.name == "Data";
-                // The top object stands for the root, whatever it is.
-                level.node = IsNodeElement(level.name.c_str()) || _levels.size() == 1;
-                if (level.node)
-                    ++nodes;
-            }
-            else if (level.block && _key == "value")
-                level.encoded.assign(s, n);
+            level->classSeen = true;
+            level->name = e.text;
+            level->block = level->name == "Data";
+            // The top object stands for the root, whatever it is.
+            level->node = IsNodeElement(level->name.c_str()) || _levels.size() == 1;
+            if (level->node)
+                ++nodes;
         }
-        return _value() && _validator.String(s, n, copy);
+        else if (member && level->block && _key == "value")
+            level->encoded = e.text;
+        if (!_scalar(e))
+            return false;
+        // The class is known: the object's validator can be made.
+        if (member && level->frame && !_frames.back().validator && level->classSeen && level->name == e.text &&
+            _key == "class")
+            return _startValidator(&level->name);
+        return true;
+    }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool)
+    {
+        _key.assign(s, n);
+        JsonEvent e(JsonEvent::cKey);
+        e.text = _key;
+        Level& level = _levels.back();
+        // Children before the class: the object is checked against every
+        // branch.
+        if (level.frame && _key == "children" && !_frames.back().validator && !_startValidator(nullptr))
+            return false;
+        return _deliver(e);
     }
     bool StartObject()
     {
-        if (!_open(true))
+        // A node object: the document's, or an item of a node's children.
+        const bool frame = _levels.empty() || _levels.back().childrenOf;
+        Level level;
+        level.object = true;
+        level.frame = frame;
+        level.token = _nextToken();
+        if (frame)
+        {
+            if (static_cast<int>(_frames.size()) == DepthLimit())
+            {
+                tooDeep = true;
+                return false;
+            }
+            // A grandchild is one null among the children of its parent's
+            // stub in the grandparent.
+            if (_frames.size() >= 2 && !_send(_frames.size() - 2, JsonEvent(JsonEvent::cNull)))
+                return false;
+            Frame made;
+            made.level = _levels.size();
+            _levels.push_back(std::move(level));
+            _frames.push_back(std::move(made));
+            return _deliver(JsonEvent(JsonEvent::cStartObject));
+        }
+        if (!_deliver(JsonEvent(JsonEvent::cStartObject)))
             return false;
-        return _validator.StartObject();
-    }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy)
-    {
-        _key.assign(s, n);
-        return _validator.Key(s, n, copy);
+        _levels.push_back(std::move(level));
+        return true;
     }
     bool EndObject(rapidjson::SizeType members)
     {
-        if (!_validator.EndObject(members))
-            return false;
         Level& level = _levels.back();
-        if (level.block)
-            blocks.push_back({Pointer(), level.encoded});
-        _close();
+        JsonEvent e(JsonEvent::cEndObject);
+        e.count = members;
+        if (level.frame)
+        {
+            if (!_frames.back().validator && !_startValidator(nullptr))
+                return false;
+            if (!_deliver(e))
+                return false;
+            if (level.block)
+                blocks.push_back({Pointer(), level.encoded});
+            _frames.pop_back();
+        }
+        else if (!_deliver(e))
+            return false;
+        _levels.pop_back();
         return true;
     }
     bool StartArray()
     {
-        if (!_open(false))
+        Level level;
+        level.token = _nextToken();
+        // The children of a node object: its own member, at its own level.
+        level.childrenOf = !_levels.empty() && _levels.back().frame && _key == "children";
+        if (!_deliver(JsonEvent(JsonEvent::cStartArray)))
             return false;
-        return _validator.StartArray();
+        _levels.push_back(std::move(level));
+        return true;
     }
     bool EndArray(rapidjson::SizeType elements)
     {
-        if (!_validator.EndArray(elements))
-            return false;
-        _close();
-        return true;
+        _levels.pop_back();
+        JsonEvent e(JsonEvent::cEndArray);
+        e.count = elements;
+        return _deliver(e);
     }
+
+    // The depth of node objects that is checked.
+    int DepthLimit() const { return _whole ? cMaxJsonDepthAsOneDocument : cMaxJsonDepth; }
+
+    // After the read: true when every validator that ran said valid.
+    bool Valid() const { return _failure.empty(); }
+    // The first problem: its JSON pointer and what is wrong.
+    const std::string& Failure() const { return _failure; }
 
     // The JSON pointer of the innermost open object or array ("" for the
     // document's own).
-    std::string Pointer() const
-    {
-        std::string pointer;
-        for (std::size_t i = 1; i < _levels.size(); ++i)
-            pointer += "/" + _levels[i].token;
-        return pointer;
-    }
-
-    // The element name of the innermost open object, "" when it has none.
-    std::string InnermostClass() const
-    {
-        for (std::size_t i = _levels.size(); i-- > 0;)
-            if (_levels[i].object)
-                return _levels[i].name;
-        return std::string();
-    }
+    std::string Pointer() const { return _pointer(_levels.size()); }
 
     struct Block
     {
@@ -487,6 +830,8 @@ class JsonFront
     struct Level
     {
         bool object = false;
+        bool frame = false;      // a node object, with a frame of its own
+        bool childrenOf = false; // the "children" array of a node object
         std::size_t items = 0;
         std::string token; // this level's token in its parent
         std::string name;
@@ -495,6 +840,23 @@ class JsonFront
         bool block = false;
         std::string encoded;
     };
+
+    // A node object being read.
+    struct Frame
+    {
+        std::unique_ptr<Validator> validator; // made once the class is known
+        std::vector<JsonEvent> pending;       // its events until then
+        std::size_t level = 0;                // its place among the levels
+    };
+
+    // The JSON pointer of the first levels.
+    std::string _pointer(std::size_t levels) const
+    {
+        std::string pointer;
+        for (std::size_t i = 1; i < levels && i < _levels.size(); ++i)
+            pointer += "/" + _levels[i].token;
+        return pointer;
+    }
 
     static std::string _escaped(const std::string& key)
     {
@@ -527,37 +889,84 @@ class JsonFront
         }
     }
 
-    bool _value()
+    bool _scalar(const JsonEvent& e)
     {
         _nextToken();
-        return true;
+        return _deliver(e);
     }
 
-    bool _open(bool object)
+    // Sends an event of the innermost node object to its own validator and,
+    // as a part of that object among its siblings, to its parent's.
+    bool _deliver(const JsonEvent& e)
     {
-        Level level;
-        level.object = object;
-        level.token = _nextToken();
-        if (object && _objects == cMaxJsonDepth)
-        {
-            tooDeep = true;
+        if (_whole)
+            return _check(*_whole, e, 0);
+        const std::size_t own = _frames.size() - 1;
+        if (!_send(own, e))
             return false;
+        return own == 0 || _send(own - 1, e);
+    }
+
+    bool _send(std::size_t frame, const JsonEvent& e)
+    {
+        Frame& f = _frames[frame];
+        if (!f.validator)
+        {
+            f.pending.push_back(e);
+            return true;
         }
-        _objects += object;
-        _levels.push_back(std::move(level));
+        return _check(*f.validator, e, f.level + 1);
+    }
+
+    // Gives an event to a validator of the object of the first levels (0
+    // for the document's validator).
+    bool _check(Validator& validator, const JsonEvent& e, std::size_t levels)
+    {
+        if (e.SendTo(validator))
+            return true;
+        const std::string base = _pointer(levels);
+        rapidjson::StringBuffer where, rule;
+        validator.GetInvalidDocumentPointer().Stringify(where);
+        validator.GetInvalidSchemaPointer().StringifyUriFragment(rule);
+        const std::string pointer = base + where.GetString();
+        std::string name;
+        for (std::size_t i = _levels.size(); i-- > 0 && name.empty();)
+            if (_levels[i].object)
+                name = _levels[i].name;
+        _failure = (pointer.empty() ? std::string("/") : pointer) + (name.empty() ? "" : " (" + name + ")") +
+                   ": does not match the schema (\"" + validator.GetInvalidSchemaKeyword() + "\" at " +
+                   rule.GetString() + ")";
+        return false;
+    }
+
+    // Makes the validator of the innermost node object, for its class (any
+    // class for null), and gives it the events it missed.
+    bool _startValidator(const std::string* name)
+    {
+        if (_whole)
+            return true;
+        Frame& f = _frames.back();
+        f.validator.reset(
+            new Validator(name ? _schemas.ForClass(*name) : _schemas.AnyClass(), &_allocator, cStackRoom, cStackRoom));
+        std::vector<JsonEvent> pending;
+        pending.swap(f.pending);
+        for (const JsonEvent& e : pending)
+            if (!_check(*f.validator, e, f.level + 1))
+                return false;
         return true;
     }
 
-    void _close()
-    {
-        _objects -= _levels.back().object;
-        _levels.pop_back();
-    }
+    // The first room of a validator's stacks, in bytes: an object's own
+    // validator goes a few levels down only.
+    static constexpr std::size_t cStackRoom = 256;
 
-    Validator& _validator;
+    const JsonSchemas& _schemas;
+    RecyclingAllocator _allocator;
+    std::unique_ptr<Validator> _whole;
     std::vector<Level> _levels;
-    int _objects = 0; // the open objects among the levels
+    std::vector<Frame> _frames;
     std::string _key;
+    std::string _failure;
 };
 
 // True when every "$ref" in value names a part of the schema document; the
@@ -622,7 +1031,8 @@ int CheckJson(const std::string& report, const std::string& schemaPath, std::str
                                    "\" names nothing in the schema (only references inside it are followed)");
         return cExitError;
     }
-    const rapidjson::SchemaDocument schema(schemaDocument);
+    JsonSchemas schemas;
+    schemas.Load(schemaDocument);
 
     FILE* file = std::fopen(report.c_str(), "rb");
     if (!file)
@@ -630,9 +1040,7 @@ int CheckJson(const std::string& report, const std::string& schemaPath, std::str
         PrintError(report, std::strerror(errno));
         return cExitError;
     }
-    typedef rapidjson::GenericSchemaValidator<rapidjson::SchemaDocument> Validator;
-    Validator validator(schema);
-    JsonFront<Validator> front(validator);
+    JsonCheck front(schemas);
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed;
     {
@@ -646,22 +1054,13 @@ int CheckJson(const std::string& report, const std::string& schemaPath, std::str
 
     if (front.tooDeep)
     {
-        PrintError(report, front.Pointer() + ": nested deeper than " + std::to_string(cMaxJsonDepth) +
+        PrintError(report, front.Pointer() + ": nested deeper than " + std::to_string(front.DepthLimit()) +
                                " objects: not checked against the schema (validate without --schema loads it)");
         return cExitError;
     }
     Problems problems;
-    if (!validator.IsValid())
-    {
-        rapidjson::StringBuffer where, rule;
-        validator.GetInvalidDocumentPointer().Stringify(where);
-        validator.GetInvalidSchemaPointer().StringifyUriFragment(rule);
-        const std::string pointer = where.GetString();
-        const std::string name = front.InnermostClass();
-        problems.Add((pointer.empty() ? std::string("/") : pointer) + (name.empty() ? "" : " (" + name + ")") +
-                     ": does not match the schema (\"" + validator.GetInvalidSchemaKeyword() + "\" at " +
-                     rule.GetString() + ")");
-    }
+    if (!front.Valid())
+        problems.Add(front.Failure());
     else if (parsed.IsError())
         problems.Add("byte " + std::to_string(parsed.Offset()) + ": " + rapidjson::GetParseError_En(parsed.Code()));
 
