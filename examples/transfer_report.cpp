@@ -9,9 +9,9 @@
 // object classes with their attributes, a few hundred objects with OIDs,
 // attributes, operations, properties and links, a mapping, metrics and
 // notifications. The program then finds objects again by their OIDs, prints
-// the model when asked (--dump), saves both reports, loads the XML report
-// back into a second model to check that it saves to the same bytes, and
-// closes the model.
+// the model when asked (--dump), saves both reports, reads the XML report
+// back (LoadReport) in place of the recorded model, finds an object in it by
+// OID and checks that it saves to the same bytes, and closes the model.
 //
 // Every call is checked: the first one that fails stops the program with a
 // line naming the call and its result code. The default style sheet is found
@@ -168,12 +168,13 @@ bool RecordTheRun(std::vector<QelString>& oids, int& objects)
                    std::string("CreateOption ") + row.Group + "/" + row.Key))
             return false;
 
-    // The engine that did the work, and the target repository next to the
-    // default (source) data source.
-    TarvelEngine* engine = new (std::nothrow) TarvelEngine(run);
+    // The engine that did the work (in the current execution), and the
+    // target repository next to the default (source) data source.
+    TarvelEngine* engine = nullptr;
+    if (!Check(Service::CreateEngine(nullptr, "CopyEngine", engine), "CreateEngine"))
+        return false;
     TarvelDataSource* target = new (std::nothrow) TarvelDataSource(run);
-    if (!Made(engine, "TarvelEngine") || !Made(target, "TarvelDataSource") ||
-        !Check(engine->SetName("CopyEngine"), "SetName CopyEngine") ||
+    if (!Made(target, "TarvelDataSource") ||
         !Check(engine->SetStatus(TarvelEngine::WarningStatus), "TarvelEngine::SetStatus") ||
         !Check(target->SetName("TargetRepository"), "SetName TargetRepository"))
         return false;
@@ -324,23 +325,27 @@ bool FindObjectsAgain(const std::vector<QelString>& oids)
                  QEL_S_FALSE);
 }
 
-// Loads the XML report into a second model and saves that one next to it:
-// both files must hold the same bytes. The second file is removed afterwards.
-bool CheckReload(const std::string& xmlPath, const QelUnicodeString& styleSheet)
+// Reads the XML report back in place of the recorded model, finds its first
+// object again by OID, and saves it next to the report: both files must
+// hold the same bytes. The second file is removed afterwards.
+bool CheckReload(const std::string& xmlPath, const QelString& firstOid)
 {
-    TarvelNode* copy = new (std::nothrow) TarvelNode(Node::SetCode);
-    if (!Made(copy, "TarvelNode"))
+    QelUnicodeString message;
+    if (!Check(Service::LoadReport(xmlPath.c_str(), message), "LoadReport " + xmlPath))
+    {
+        std::fprintf(stderr, "transfer_report: %s\n", message.CastToCharPtr());
+        return false;
+    }
+    QelListPtrTarvelNode found;
+    if (!Check(Service::SearchByOid(Node::ObjectCode, firstOid, found), "SearchByOid in the loaded report"))
         return false;
     const std::string reloaded = xmlPath + ".reloaded";
-    bool same = Check(copy->LoadFromFile(xmlPath.c_str(), 1), "LoadFromFile " + xmlPath) &&
-                Check(copy->SaveStreamAsFile(reloaded.c_str(), cReportFilter, styleSheet, Node::XmlFormat),
-                      "SaveStreamAsFile " + reloaded);
+    bool same = Check(Service::SaveReport(reloaded.c_str(), cReportFilter, Node::XmlFormat), "SaveReport " + reloaded);
     if (same && ReadAll(reloaded) != ReadAll(xmlPath))
     {
         std::fprintf(stderr, "transfer_report: the reloaded XML report does not save to the same bytes\n");
         same = false;
     }
-    copy->Delete();
     std::remove(reloaded.c_str());
     return same;
 }
@@ -374,7 +379,7 @@ int main(int argc, char** argv)
         ok = Check(Service::DumpTarvelModel(), "DumpTarvelModel");
 
     // The XML report refers to the default style sheet (none when it is not
-    // found); the reloaded copy must refer to the same one.
+    // found).
     QelUnicodeString styleSheet;
     const bool haveSheet = Node::GetDefaultReportStyleSheet(styleSheet) == QEL_S_OK;
     ok = ok && Check(Service::SaveReport(xmlPath.c_str(), cReportFilter, Node::XmlFormat), "SaveReport " + xmlPath) &&
@@ -386,7 +391,7 @@ int main(int argc, char** argv)
                     haveSheet ? styleSheet.CastToCharPtr() : "no style sheet found");
         std::printf("transfer_report: wrote %s\n", jsonPath.c_str());
     }
-    ok = ok && CheckReload(xmlPath, styleSheet);
+    ok = ok && CheckReload(xmlPath, oids.front());
     const bool closed = Check(Service::CloseTarvelModel(), "CloseTarvelModel");
     if (!ok || !closed)
         return 1;

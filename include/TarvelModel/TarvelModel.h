@@ -75,7 +75,8 @@
 // Report loading
 #include <TarvelModel/TarvelXMLHandler.h>
 
-// Facade
+// Facade and recorders
 #include <TarvelModel/TarvelReportService.h>
+#include <TarvelModel/TarvelReportRecorder.h>
 
 #endif

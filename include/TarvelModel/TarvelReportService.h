@@ -13,6 +13,7 @@ class TarvelAttribute;
 class TarvelClassAttribute;
 class TarvelClassObject;
 class TarvelDataSource;
+class TarvelEngine;
 class TarvelExecution;
 class TarvelMetric;
 class TarvelNotification;
@@ -52,8 +53,10 @@ class TarvelSet;
 /// statuses TarvelExecution::TarvelExecutionStatus. A boolean value is the text
 /// "T" or "F".
 ///
-/// Threads: none. The facade's pointers are process-wide and unguarded; drive
-/// the facade from one thread at a time.
+/// Threads: the facade is one process-wide model whose pointers are read
+/// without a lock; drive it from one thread at a time. A program that records
+/// several runs at once, or one run from several threads, uses a
+/// TarvelReportRecorder per run: recorders and the facade share nothing.
 class TARVEL_EXPORT TarvelReportService
 {
 public:
@@ -76,6 +79,20 @@ public:
     /// Lists the whole model on the standard output, one line per named node
     /// with a prefix giving its depth. QEL_S_OK; QEL_S_FALSE without a model.
     static long DumpTarvelModel();
+    /// Reads the XML or JSON report fileName as the model, in place of the
+    /// open one, which goes only when the whole report has been read. The
+    /// report's first execution becomes current, with its "ObjectSet" set and
+    /// its "DefaultDataSource" data source found by name, so that SearchByOid
+    /// finds the loaded objects in that execution's OID index and the Create
+    /// operations and SaveReport go on with the loaded model. message is
+    /// emptied, or says why. QEL_S_OK loaded with a current execution;
+    /// QEL_S_FALSE loaded (now the model) but without an execution, or with a
+    /// first execution that lacks one of the two children (the pointers then
+    /// hold what was found, as after SetExecutionAsCurrent); QEL_E_FAIL
+    /// when the report could not be read (no file, a directory, not a
+    /// report, cut short: message names the cause and the place) or no memory
+    /// was left: the open model, if any, stays as it was.
+    static long LoadReport(const QelUnicodeString& fileName, QelUnicodeString& message);
 
     // ---- Executions ------------------------------------------------------
 
@@ -88,6 +105,11 @@ public:
     /// QEL_S_OK when both were found; QEL_E_FAIL for null or when one is
     /// missing (the pointers then keep what was found).
     static long SetExecutionAsCurrent(TarvelExecution* execution);
+    /// A new engine named name under execution, or under the current
+    /// execution when execution is null; the engine has an OID index of its
+    /// own for the objects placed below it. QEL_S_OK; QEL_E_FAIL without an
+    /// execution or when the engine cannot be allocated.
+    static long CreateEngine(TarvelExecution* execution, const QelUnicodeString& name, TarvelEngine*& engine);
 
     // ---- Objects and classes ---------------------------------------------
 

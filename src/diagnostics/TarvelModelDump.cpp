@@ -1,13 +1,11 @@
-#include <TarvelModel/QelResult.h>
-#include <TarvelModel/TarvelNode.h>
-#include <TarvelModel/TarvelReportService.h>
+#include "TarvelModelDump.h"
 
-#include "TarvelServiceTrace.h"
+#include <TarvelModel/TarvelNode.h>
 
 #include <cstdio>
 #include <cstring>
 
-// The facade's listing of the whole model: one line per named node in
+// The report service's listing of a whole model: one line per named node in
 // pre-order, each behind a prefix that shows its depth below the root.
 
 namespace
@@ -35,12 +33,8 @@ const char* _dumpPrefix(int depth, char (&buffer)[64])
 }
 } // namespace
 
-long TarvelReportService::DumpTarvelModel()
+void TarvelPrintModelTree(const TarvelNode* root)
 {
-    TarvelServiceTrace("Tarvel_XML: Start TarvelReportService::DumpTarvelModel()\n");
-    TarvelNode* root = _xTarvelModelRoot;
-    if (!root)
-        return QEL_S_FALSE;
     int depth = 0;
     char prefix[64];
     for (TarvelNode* n = root->ScanTree(TarvelBasicNode::NodeCode, nullptr, depth); n;
@@ -50,5 +44,4 @@ long TarvelReportService::DumpTarvelModel()
         std::fputc('\n', stdout);
     }
     std::fflush(stdout);
-    return QEL_S_OK;
 }

@@ -23,16 +23,14 @@
 
 #include <unistd.h>
 
+#include "test_service_runs.h"
 #include "test_service_support.h"
 
 namespace
 {
 using Service = TarvelReportService;
+using namespace service_runs;
 
-const int cBoolean = 1;
-const int cInteger = 2;
-const int cFloat = 4;
-const int cString = 8;
 const int cXml = 1;
 const int cJson = 2;
 const char* const cStyleSheet = "TarvelReport.xsl";
@@ -121,125 +119,6 @@ private:
     std::string _path;
 };
 
-QelString Oid(int n)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%016X", 0xA0000 + n);
-    return QelString(text);
-}
-
-QelUnicodeString Number(int value)
-{
-    QelUnicodeString text;
-    text.BuildFromNum(value, "%d");
-    return text;
-}
-
-void SetClassAttribute(TarvelObject* object, const char* name, int kind, const QelUnicodeString& value)
-{
-    if (TarvelAttribute* attribute = object->SearchAttributeByName(name))
-        attribute->SetValueAndType(kind, value);
-}
-
-// The run of the sample client (examples/transfer_report.cpp), built the
-// same way through the facade.
-void RecordTheSampleRun()
-{
-    const int cInfo = 4, cWarning = 8, cError = 16, cStatusWarning = 2;
-    TarvelExecution* run = nullptr;
-    ASSERT_EQ(Service::InitTarvelModel(), 0);
-    ASSERT_EQ(Service::CreateExecution("NightlyTransfer", run), 0);
-    TarvelOption* option = nullptr;
-    Service::CreateOption(run, "Transfer", "Mode", cString, "copy", "synchronise", 1, 0, option);
-    Service::CreateOption(run, "Transfer", "BatchSize", cInteger, "100", "250", 1, 0, option);
-    Service::CreateOption(run, "Transfer", "DryRun", cBoolean, "false", "", 0, 0, option);
-    Service::CreateOption(run, "Security", "CheckAccess", cBoolean, "true", "true", 1, 1, option);
-    Service::CreateOption(run, "Security", "Owner", cString, "", "transfer-bot", 1, 1, option);
-    TarvelEngine* engine = new TarvelEngine(run);
-    engine->SetName("CopyEngine");
-    engine->SetStatus(cStatusWarning);
-    TarvelDataSource* target = new TarvelDataSource(run);
-    target->SetName("TargetRepository");
-    target->SetRepositoryType("Vault");
-
-    TarvelClassObject *assemblyClass = nullptr, *partClass = nullptr, *usageClass = nullptr, *documentClass = nullptr;
-    TarvelClassAttribute* classAttribute = nullptr;
-    Service::CreateObjectClass(TarvelNode::Entity, "Assembly", assemblyClass, nullptr);
-    Service::CreateAttributeClass(assemblyClass, "Revision", cString, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Entity, "Part", partClass, nullptr);
-    Service::CreateAttributeClass(partClass, "Mass", cFloat, classAttribute);
-    Service::CreateAttributeClass(partClass, "Material", cString, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Relation, "Usage", usageClass, nullptr);
-    Service::CreateAttributeClass(usageClass, "Quantity", cInteger, classAttribute);
-    Service::CreateObjectClass(TarvelNode::Entity, "Document", documentClass, target);
-    Service::CreateAttributeClass(documentClass, "Format", cString, classAttribute);
-    ASSERT_TRUE(assemblyClass && partClass && usageClass && documentClass);
-
-    const char* materials[] = {"steel", "aluminium", "copper", "polyamide"};
-    int n = 0;
-    TarvelNotification* notification = nullptr;
-    TarvelAttribute* attribute = nullptr;
-    QelString first;
-    for (int a = 0; a < 20; ++a)
-    {
-        TarvelObject* assembly = nullptr;
-        if (a == 0)
-            first = Oid(n);
-        ASSERT_EQ(Service::CreateObject(TarvelNode::Entity, Oid(n++), assembly, assemblyClass), 0);
-        SetClassAttribute(assembly, "Revision", cString, a % 3 ? "B" : "A");
-        assembly->SetOperation("Update");
-        assembly->SetProperty(TarvelBaseObject::UpdateProperty, 1);
-        assembly->SetProperty(TarvelBaseObject::BySelectionProperty, 1);
-        for (int p = 0; p < 12; ++p)
-        {
-            TarvelObject* part = nullptr;
-            ASSERT_EQ(Service::CreateObject(TarvelNode::Entity, Oid(n++), part, partClass), 0);
-            QelUnicodeString mass;
-            mass.BuildFromNum(0.25 * (p + 1), "%g");
-            SetClassAttribute(part, "Mass", cFloat, mass);
-            SetClassAttribute(part, "Material", cString, materials[(a + p) % 4]);
-            const std::string path = "/vault/parts/P" + std::to_string(a) + "-" + std::to_string(p);
-            Service::CreateAttribute(part, "SourcePath", cString, path.c_str(), 1, attribute);
-            part->SetOperation(p % 5 ? "Create" : "Update");
-            part->SetProperty(p % 5 ? TarvelBaseObject::CreateProperty : TarvelBaseObject::UpdateProperty, 1);
-            part->SetProperty(TarvelBaseObject::ByCompletionProperty, 1);
-            part->SetFromObject(assembly);
-            TarvelObject* usage = nullptr;
-            ASSERT_EQ(Service::CreateObject(TarvelNode::Relation, Oid(n++), usage, usageClass), 0);
-            SetClassAttribute(usage, "Quantity", cInteger, Number(1 + p % 4));
-            usage->SetOperation("Create");
-            usage->SetFromObject(assembly);
-            usage->SetToObject(part);
-            if (p == 7)
-                Service::CreateNotification(part, cWarning, "MassEstimated", "Mass taken from the drawing",
-                                            notification);
-            if (a == 13 && p == 3)
-                Service::CreateNotification(part, cError, "LockedInTarget", "The part is checked out in the target",
-                                            notification);
-        }
-    }
-    TarvelMapping* mapping = new TarvelMapping(target);
-    mapping->SetName("Assembly-0");
-    mapping->SetOid(first, 1);
-    mapping->SetObjectType(TarvelNode::Reference);
-    mapping->SetOperation("Publish");
-    TarvelMetric* metric = nullptr;
-    Service::CreateMetric(run, "ObjectsRead", cInteger, Number(n), 1, metric);
-    Service::CreateMetric(run, "ElapsedSeconds", cFloat, "12.5", 1, metric);
-    Service::CreateMetric(engine, "Threads", cInteger, "4", 1, metric);
-    Service::CreateMetric(run, "Formats", cString, metric);
-    QelListValQelUnicodeString formats;
-    formats.Append("STEP");
-    formats.Append("JT");
-    formats.Append("PDF");
-    if (metric)
-        metric->SetValue(formats, cString);
-    Service::CreateNotification(run, cInfo, "Started", "Transfer of 20 assemblies", notification);
-    Service::CreateNotification(engine, cWarning, "SlowTarget", "The target answered slowly", notification);
-    Service::CreateNotification(run, cInfo, "Finished", "Done with warnings", notification);
-    run->SetStatus(cStatusWarning);
-}
-
 // A model whose structures are worked hard before it is saved: objects
 // sharing OIDs, removed from the middle; users of a class and of objects
 // added twice and removed; a metric of node values whose nodes go; objects
@@ -308,30 +187,6 @@ void RecordTheChurnedRun()
         order->SetValue(-1, found[i]);
 }
 
-// Objects of the shape of a large run: a class of two class attributes, an
-// OID, one attribute, a notification on every tenth.
-void RecordTheGeneratedRun(int objects)
-{
-    TarvelExecution* run = nullptr;
-    ASSERT_EQ(Service::InitTarvelModel(), 0);
-    ASSERT_EQ(Service::CreateExecution("Generated", run), 0);
-    TarvelClassObject* objectClass = nullptr;
-    TarvelClassAttribute* classAttribute = nullptr;
-    Service::CreateObjectClass(TarvelNode::Entity, "Part", objectClass, nullptr);
-    Service::CreateAttributeClass(objectClass, "Mass", cFloat, classAttribute);
-    Service::CreateAttributeClass(objectClass, "Name", cString, classAttribute);
-    TarvelAttribute* attribute = nullptr;
-    TarvelNotification* notification = nullptr;
-    for (int i = 0; i < objects; ++i)
-    {
-        TarvelObject* object = nullptr;
-        ASSERT_EQ(Service::CreateObject(TarvelNode::Entity, Oid(i), object, objectClass), 0);
-        Service::CreateAttribute(object, "Index", cInteger, Number(i), 1, attribute);
-        if (i % 10 == 0)
-            Service::CreateNotification(object, 8, "Checked", "Looked at twice", notification);
-    }
-}
-
 // Saves the model of the facade as XML and JSON under each mask, its
 // listing, and the XML report loaded back and saved again.
 void ExpectReportsAsBefore(const std::string& model, const std::vector<int>& xmlMasks,
@@ -372,7 +227,8 @@ class ReportBytes : public ServiceTest
 
 TEST_F(ReportBytes, SampleClientRun)
 {
-    RecordTheSampleRun();
+    FacadeCalls facade;
+    RecordTheSampleRun(facade);
     ExpectReportsAsBefore("sample", {30, 0, 2 | 8, 4 | 16 | 0x10000, 30 | 0x20000}, {30, 0, 2 | 8}, true);
 }
 
@@ -384,7 +240,8 @@ TEST_F(ReportBytes, ChurnedRun)
 
 TEST_F(ReportBytes, GeneratedRun)
 {
-    RecordTheGeneratedRun(20000);
+    FacadeCalls facade;
+    RecordTheGeneratedRun(facade, 20000);
     ExpectReportsAsBefore("generated", {30}, {30}, false);
 }
 

@@ -32,19 +32,20 @@ enum ServiceState
     WithExecution = 2
 };
 
-StateContext EnterState(int state)
+template <class R>
+StateContext EnterState(R& r, int state)
 {
     StateContext context;
     if (state >= NoExecution)
     {
-        EXPECT_EQ(Service::InitTarvelModel(), 0);
-        context.Father = Service::_xTarvelModelRoot;
+        EXPECT_EQ(r.InitTarvelModel(), 0);
+        context.Father = r.GetRoot();
     }
     if (state >= WithExecution)
     {
-        EXPECT_EQ(Service::CreateExecution("Run", context.Execution), 0);
+        EXPECT_EQ(r.CreateExecution("Run", context.Execution), 0);
         context.Father = context.Execution;
-        EXPECT_EQ(Service::CreateObjectClass(TarvelNode::Entity, "Part", context.ObjectClass, nullptr), 0);
+        EXPECT_EQ(r.CreateObjectClass(TarvelNode::Entity, "Part", context.ObjectClass, nullptr), 0);
     }
     return context;
 }
@@ -58,108 +59,172 @@ long Handed(long result, T* const& node)
     return result;
 }
 
+// A trace line as the facade writes it; a recorder names its own class.
+template <class R>
 struct OperationRow
 {
     const char* Name;
     std::string Trace;
-    std::function<long(const StateContext&)> Run;
+    std::function<long(R&, const StateContext&)> Run;
     long Expected[3];
 };
 
 const long F = QEL_E_FAIL;
+const char* const cMissingReport = "/nonexistent/tarvel/report.xml";
 
-std::vector<OperationRow> OperationRows()
+template <class R>
+std::vector<OperationRow<R>> OperationRows()
 {
     return {
         {"InitTarvelModel", "Tarvel_XML: Start TarvelReportService::InitTarvelModel()\n",
-         [](const StateContext&) { return Service::InitTarvelModel(); }, {0, 1, 1}},
+         [](R& r, const StateContext&) { return r.InitTarvelModel(); }, {0, 1, 1}},
         {"CloseTarvelModel", "Tarvel_XML: Start TarvelReportService::CloseTarvelModel()\n",
-         [](const StateContext&) { return Service::CloseTarvelModel(); }, {1, 0, 0}},
+         [](R& r, const StateContext&) { return r.CloseTarvelModel(); }, {1, 0, 0}},
         {"DumpTarvelModel", "Tarvel_XML: Start TarvelReportService::DumpTarvelModel()\n",
-         [](const StateContext&) { return Service::DumpTarvelModel(); }, {1, 0, 0}},
+         [](R& r, const StateContext&) { return r.DumpTarvelModel(); }, {1, 0, 0}},
+        {"LoadReport of a missing file",
+         std::string("Tarvel_XML: Start TarvelReportService::LoadReport(") + cMissingReport + ")\n",
+         [](R& r, const StateContext&) {
+             QelUnicodeString message;
+             const long result = r.LoadReport(cMissingReport, message);
+             EXPECT_FALSE(message.IsNull());
+             return result;
+         },
+         {F, F, F}},
         {"CreateExecution", "Tarvel_XML: Start TarvelReportService::CreateExecution()\n",
-         [](const StateContext&) {
+         [](R& r, const StateContext&) {
              TarvelExecution* e = reinterpret_cast<TarvelExecution*>(1);
-             return Handed(Service::CreateExecution("Second", e), e);
+             return Handed(r.CreateExecution("Second", e), e);
          },
          {F, 0, 0}},
         {"SetExecutionAsCurrent", "Tarvel_XML: Start TarvelReportService::SetExecutionAsCurrent()\n",
-         [](const StateContext& c) { return Service::SetExecutionAsCurrent(c.Execution); }, {F, F, 0}},
+         [](R& r, const StateContext& c) { return r.SetExecutionAsCurrent(c.Execution); }, {F, F, 0}},
+        {"CreateEngine", "Tarvel_XML: Start TarvelReportService::CreateEngine()\n",
+         [](R& r, const StateContext&) {
+             TarvelEngine* e = reinterpret_cast<TarvelEngine*>(1);
+             return Handed(r.CreateEngine(nullptr, "Copy", e), e);
+         },
+         {F, F, 0}},
         {"CreateObject", "Tarvel_XML: Start TarvelReportService::CreateObject()\n",
-         [](const StateContext&) {
+         [](R& r, const StateContext&) {
              TarvelObject* o = reinterpret_cast<TarvelObject*>(1);
-             return Handed(Service::CreateObject(TarvelNode::Entity, "0A1", o, nullptr), o);
+             return Handed(r.CreateObject(TarvelNode::Entity, "0A1", o, nullptr), o);
          },
          {F, F, 0}},
         {"CreateObjectClass", "Tarvel_XML: Start TarvelReportService::CreateObjectClass()\n",
-         [](const StateContext&) {
+         [](R& r, const StateContext&) {
              TarvelClassObject* c = reinterpret_cast<TarvelClassObject*>(1);
-             return Handed(Service::CreateObjectClass(TarvelNode::Entity, "Assembly", c, nullptr), c);
+             return Handed(r.CreateObjectClass(TarvelNode::Entity, "Assembly", c, nullptr), c);
          },
          {F, F, 0}},
         {"CreateAttributeClass", "Tarvel_XML: Start TarvelReportService::CreateAttributeClass()\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelClassAttribute* a = reinterpret_cast<TarvelClassAttribute*>(1);
-             return Handed(Service::CreateAttributeClass(c.ObjectClass, "Mass", 4, a), a);
+             return Handed(r.CreateAttributeClass(c.ObjectClass, "Mass", 4, a), a);
          },
          {F, F, 0}},
         {"CreateAttribute", "Tarvel_XML: Start TarvelReportService::CreateAttribute()\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelAttribute* a = reinterpret_cast<TarvelAttribute*>(1);
-             return Handed(Service::CreateAttribute(c.Father, "Length", 2, "12", 1, a), a);
+             return Handed(r.CreateAttribute(c.Father, "Length", 2, "12", 1, a), a);
          },
          {F, 0, 0}},
         {"CreateAttribute list", "Tarvel_XML: Start TarvelReportService::CreateAttribute() ==> list of values\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              QelListValQelUnicodeString values;
              values.Append("a");
              values.Append("b");
              TarvelAttribute* a = reinterpret_cast<TarvelAttribute*>(1);
-             return Handed(Service::CreateAttribute(c.Father, "Tags", values, 1, a), a);
+             return Handed(r.CreateAttribute(c.Father, "Tags", values, 1, a), a);
          },
          {F, 0, 0}},
         {"CreateMetric with value", "Tarvel_XML: Start TarvelReportService::CreateMetric()\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelMetric* m = reinterpret_cast<TarvelMetric*>(1);
-             return Handed(Service::CreateMetric(c.Father, "Count", 2, "3", 1, m), m);
+             return Handed(r.CreateMetric(c.Father, "Count", 2, "3", 1, m), m);
          },
          {F, 0, 0}},
         {"CreateMetric", "Tarvel_XML: Start TarvelReportService::CreateMetric()\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelMetric* m = reinterpret_cast<TarvelMetric*>(1);
-             return Handed(Service::CreateMetric(c.Father, "Count", 2, m), m);
+             return Handed(r.CreateMetric(c.Father, "Count", 2, m), m);
          },
          {F, 0, 0}},
         {"CreateNotification", "Tarvel_XML: Start TarvelReportService::CreateNotification()\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelNotification* n = reinterpret_cast<TarvelNotification*>(1);
-             return Handed(Service::CreateNotification(c.Father, 8, "W1", "careful", n), n);
+             return Handed(r.CreateNotification(c.Father, 8, "W1", "careful", n), n);
          },
          {F, 0, 0}},
         {"CreateOption", "Tarvel_XML: Start TarvelReportService::CreateOption(Group: <Transfer> , Option: <Mode>)\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelOption* o = reinterpret_cast<TarvelOption*>(1);
-             return Handed(Service::CreateOption(c.Execution, "Transfer", "Mode", 8, "copy", "move", 1, 0, o), o);
+             return Handed(r.CreateOption(c.Execution, "Transfer", "Mode", 8, "copy", "move", 1, 0, o), o);
          },
          {F, F, 0}},
         {"CreateOption default group",
          "Tarvel_XML: Start TarvelReportService::CreateOption()\n"
          "Tarvel_XML: Start TarvelReportService::CreateOption(Group: <Default_OptionSet> , Option: <Mode>)\n",
-         [](const StateContext& c) {
+         [](R& r, const StateContext& c) {
              TarvelOption* o = reinterpret_cast<TarvelOption*>(1);
-             return Handed(Service::CreateOption(c.Execution, "Mode", 8, "copy", "move", 1, 0, o), o);
+             return Handed(r.CreateOption(c.Execution, "Mode", 8, "copy", "move", 1, 0, o), o);
          },
          {F, F, 0}},
         {"SearchByOid", "Tarvel_XML: Start TarvelReportService::SearchByOid(0x0A1)\n",
-         [](const StateContext&) {
+         [](R& r, const StateContext&) {
              QelListPtrTarvelNode found;
              found.Append(nullptr);
-             long r = Service::SearchByOid(2, "0A1", found);
+             long result = r.SearchByOid(2, "0A1", found);
              EXPECT_EQ(found.Size(), 0);
-             return r;
+             return result;
          },
          {F, F, 1}},
     };
+}
+
+void TraceOn()
+{
+    TarvelBasicNode::nDebugMask = 0x40;
+}
+
+void TraceOff()
+{
+    TarvelBasicNode::nDebugMask = 0;
+}
+
+// The trace of a row with the class name of the subject.
+std::string TraceOf(std::string trace, const std::string& className)
+{
+    const std::string facade = "TarvelReportService::";
+    for (std::size_t at = trace.find(facade); at != std::string::npos; at = trace.find(facade, at))
+    {
+        trace.replace(at, facade.size(), className + "::");
+        at += className.size() + 2;
+    }
+    return trace;
+}
+
+template <class R>
+void ExpectEveryOperationInEveryState(R& r, const std::string& className)
+{
+    const char* stateNames[] = {"no model", "no current execution", "current execution"};
+    for (const OperationRow<R>& row : OperationRows<R>())
+        for (int state = NoModel; state <= WithExecution; ++state)
+        {
+            SCOPED_TRACE(className + " " + row.Name + " / " + stateNames[state]);
+            StateContext context = EnterState(r, state);
+            long result = 0;
+            TraceOn();
+            std::string out = Captured([&] { result = row.Run(r, context); });
+            TraceOff();
+            EXPECT_EQ(result, row.Expected[state]);
+            const std::string trace = TraceOf(row.Trace, className);
+            if (std::string(row.Name) == "DumpTarvelModel")
+                EXPECT_EQ(out.substr(0, trace.size()), trace);
+            else
+                EXPECT_EQ(out, trace);
+            r.CloseTarvelModel();
+        }
 }
 
 class ReportServiceTest : public ServiceTest
@@ -167,25 +232,14 @@ class ReportServiceTest : public ServiceTest
 };
 } // namespace
 
+// The facade and a recorder answer every operation alike, each with its own
+// trace lines.
 TEST_F(ReportServiceTest, EveryOperationInEveryState)
 {
-    const char* stateNames[] = {"no model", "no current execution", "current execution"};
-    for (const OperationRow& row : OperationRows())
-        for (int state = NoModel; state <= WithExecution; ++state)
-        {
-            SCOPED_TRACE(std::string(row.Name) + " / " + stateNames[state]);
-            StateContext context = EnterState(state);
-            long result = 0;
-            TraceOn();
-            std::string out = Captured([&] { result = row.Run(context); });
-            TraceOff();
-            EXPECT_EQ(result, row.Expected[state]);
-            if (std::string(row.Name) == "DumpTarvelModel")
-                EXPECT_EQ(out.substr(0, row.Trace.size()), row.Trace);
-            else
-                EXPECT_EQ(out, row.Trace);
-            Service::CloseTarvelModel();
-        }
+    FacadeCalls facade;
+    ExpectEveryOperationInEveryState(facade, "TarvelReportService");
+    TarvelReportRecorder recorder;
+    ExpectEveryOperationInEveryState(recorder, "TarvelReportRecorder");
 }
 
 TEST_F(ReportServiceTest, NoTraceWithoutTheServiceBit)
@@ -585,11 +639,13 @@ TEST_F(ReportServiceTest, DeletingWhatTheFacadeDesignates)
             ExpectNoCurrentExecution();
         if (row.What == DeleteRoot)
         {
-            // An open transaction would keep the deleted root until a close
-            // that nobody can reach any more: with nothing else in its tree
-            // it is closed and destroyed with the root (the sanitizer build
-            // reports any leak).
-            (void)transaction;
+            // An open transaction keeps the deleted root until the close of
+            // the caller that opened it, which destroys both (the sanitizer
+            // build reports any leak or use after the close).
+            if (row.OpenTransaction)
+            {
+                EXPECT_EQ(transaction->CloseTransaction(1), QEL_S_OK);
+            }
             EXPECT_EQ(Service::_xTarvelModelRoot, nullptr);
             TarvelExecution* again = nullptr;
             EXPECT_EQ(Service::CreateExecution("Again", again), QEL_E_FAIL);

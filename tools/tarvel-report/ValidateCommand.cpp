@@ -40,11 +40,11 @@ namespace tarvel_report
 {
 namespace
 {
-struct ValidateOptions
+struct ValidateOptions : ReportOptions
 {
-    std::string report;
-    bool quiet = false;
     std::string schema;
+    // The --schema option, to tell whether it was given without a file.
+    CLI::Option* schemaOption = nullptr;
 };
 
 // Problems printed before the rest are only counted.
@@ -1184,50 +1184,49 @@ int CheckAgainstSchema(const std::string& report, const std::string& given, bool
     }
     return CheckJson(report, schema, xmlSchema, quiet);
 }
+
+int RunValidate(const ValidateOptions& options)
+{
+    std::string report = options.report;
+    std::string schemaFile = options.schema;
+    const bool schema = options.schemaOption->count() > 0;
+    // "validate --schema run.xml": the report, with the installed schema.
+    if (report.empty() && schema)
+        std::swap(report, schemaFile);
+    if (report.empty())
+    {
+        std::fprintf(stderr, "tarvel-report: REPORT is required\n");
+        return cExitError;
+    }
+    if (schema)
+        return CheckAgainstSchema(report, schemaFile, options.quiet);
+    LoadedReport loaded;
+    if (!LoadReportOrSay(loaded, report, options.quiet))
+        return loaded.Unreadable() ? cExitError : cExitNo;
+    std::printf("ok: %ld nodes\n", loaded.CountNodes());
+    return cExitOk;
+}
 } // namespace
 
 void AddValidateCommand(CLI::App& app, int& status)
 {
     auto options = std::make_shared<ValidateOptions>();
-    CLI::App* command = app.add_subcommand("validate", "Check that a file loads as a report");
-    command->footer("Prints \"ok: N nodes\", or the problem with its line and column on standard error.\n"
-                    "With --schema, checks the report against the installed schema of its form (XML Schema\n"
-                    "or JSON Schema), or against FILE, and prints each problem with its line and column (XML)\n"
-                    "or its JSON pointer (JSON).\n\n"
-                    "Example:\n  tarvel-report validate run.xml\n  tarvel-report validate run.json --schema\n\n"
-                    "Exit status: 0 the report loads (matches the schema), 1 it does not, 2 the file cannot be\n"
-                    "read.");
-    command->add_option("REPORT", options->report, "Report file (XML or JSON)");
-    CLI::Option* schema =
+    CLI::App* command = AddReportCommand(
+        app, status, options, "validate", "Check that a file loads as a report",
+        "Prints \"ok: N nodes\", or the problem with its line and column on standard error.\n"
+        "With --schema, checks the report against the installed schema of its form (XML Schema\n"
+        "or JSON Schema), or against FILE, and prints each problem with its line and column (XML)\n"
+        "or its JSON pointer (JSON).\n\n"
+        "Example:\n  tarvel-report validate run.xml\n  tarvel-report validate run.json --schema\n\n"
+        "Exit status: 0 the report loads (matches the schema), 1 it does not, 2 the file cannot be\n"
+        "read.",
+        RunValidate);
+    // "--schema" takes an optional file: "validate --schema run.xml" gives
+    // the report to it, and the command takes it back.
+    command->get_option("REPORT")->required(false);
+    options->schemaOption =
         command->add_option("--schema", options->schema, "Check against the installed schema, or against FILE")
             ->type_name("[FILE]")
             ->expected(0, 1);
-    AddQuietOption(command, options->quiet);
-    command->callback([options, schema, &status]() {
-        std::string report = options->report;
-        std::string schemaFile = options->schema;
-        // "validate --schema run.xml": the report, with the installed schema.
-        if (report.empty() && schema->count() > 0)
-            std::swap(report, schemaFile);
-        if (report.empty())
-        {
-            std::fprintf(stderr, "tarvel-report: REPORT is required\n");
-            status = cExitError;
-            return;
-        }
-        if (schema->count() > 0)
-        {
-            status = CheckAgainstSchema(report, schemaFile, options->quiet);
-            return;
-        }
-        LoadedReport loaded;
-        if (!LoadReportOrSay(loaded, report, options->quiet))
-        {
-            status = loaded.Unreadable() ? cExitError : cExitNo;
-            return;
-        }
-        std::printf("ok: %ld nodes\n", loaded.CountNodes());
-        status = cExitOk;
-    });
 }
 } // namespace tarvel_report
