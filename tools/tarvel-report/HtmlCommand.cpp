@@ -61,7 +61,7 @@ bool ReadXmlForm(const LoadedReport& model, TrimmedReader& reader, std::string& 
         writer = std::thread([&model, ends] {
             TarvelXMLStream stream(static_cast<unsigned int>(ends[1]), TarvelStreamBuffer::cReportOption,
                                    TarvelStreamBuffer::cReportBufferSize);
-            model.Root()->SaveInStreamBuffer(stream, TarvelBasicNode::TransactionFileFilter, QelUnicodeString());
+            model.Root()->SaveInStreamBuffer(stream, TarvelBasicNode::EverythingFilter, QelUnicodeString());
             close(ends[1]);
         });
     }
