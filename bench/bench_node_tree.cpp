@@ -80,8 +80,7 @@ void CreateCloseDelete(benchmark::State& state, bool recording, bool named, bool
             std::size_t kept = HeapInUse();
             if (kept > peak)
                 peak = kept;
-            transaction->CloseTransaction(1);
-            delete transaction; // left empty, held by the caller
+            transaction->CloseTransaction(1); // left empty: the close destroys it
             auto t3 = std::chrono::steady_clock::now();
             remove += Seconds(t1, t2);
             close += Seconds(t2, t3);

@@ -13,7 +13,8 @@ typedef QelBaseUnknown* (*QelAdapterCreator)(QelBaseUnknown* implementation);
 
 /// The process-wide table of which component class implements which interface,
 /// with the creator of the adapter for each pair. Libraries fill it when they
-/// are loaded. Threads: as QelMetaClass.
+/// are loaded. Threads: every member may be called from any thread at once,
+/// as those of QelMetaClass.
 class TARVEL_EXPORT QelInterfaceDictionary
 {
 public:

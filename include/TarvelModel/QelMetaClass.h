@@ -8,8 +8,9 @@
 /// process-wide registry and live as long as the process; a class obtains its
 /// own once and keeps it.
 ///
-/// Threads: the registry is filled when libraries are loaded and read later;
-/// it takes no locks, like the rest of the component model.
+/// Threads: Obtain and Find may be called from any thread at once (one
+/// registration at a time takes a lock; reading takes none); a metaclass
+/// never changes once obtained.
 class TARVEL_EXPORT QelMetaClass
 {
 public:

@@ -6,11 +6,16 @@
 
 class QelString;
 
-/// Message catalogs. A catalog named C is the UTF-8 text file C.nls in a
-/// resources/msgcatalog folder below one of the ":"-separated directories of
-/// the environment variable "QelInstallPath"; each line is "Key = Text",
-/// blank lines and lines starting with "#" are ignored. A catalog is read once
-/// and kept.
+/// Message catalogs. A catalog named C is the UTF-8 text file
+/// resources/msgcatalog/C.nls of the library's data files, found as the
+/// default style sheet is (TarvelBasicNode::GetDefaultReportStyleSheet):
+/// below the ":"-separated directories of the environment variable
+/// "QelInstallPath" first, then in the data directory beside the library,
+/// then in the source tree of a library used from its build tree or else in
+/// the data directory it was configured to be installed to. Each line is
+/// "Key = Text"; blank lines and lines starting with "#" are ignored. A
+/// catalog is read once for each value of "QelInstallPath" and kept. Both
+/// members may be called from any number of threads at once.
 class TARVEL_EXPORT QelMsgCatalog
 {
 public:

@@ -3,7 +3,8 @@
 
 #include <TarvelModel/TarvelExport.h>
 
-// Timers of the process: CPU time and monotonic elapsed time.
+// Timers of the process: CPU time and monotonic elapsed time. The calls may
+// be made from any thread at once; the CPU time is the whole process's.
 
 /// A new timer (any id argument) whose times count from now; 0 when no timer
 /// can be had.

@@ -39,7 +39,8 @@ public:
     TarvelBasicMetric(TarvelBasicNode* father = nullptr, int type = 4098);
     /// The node copy: the source's kind and value-set flag, but no values.
     TarvelBasicMetric(const TarvelBasicMetric& source);
-    /// The node assignment only: status word and name; the values stay.
+    /// The node assignment: status word and name. The values stay, and a
+    /// metric that holds values keeps its own kind and value-set flag.
     TarvelBasicMetric& operator=(const TarvelBasicMetric& source);
     /// Removes the values (giving up their usage entries) and the array.
     virtual ~TarvelBasicMetric();
@@ -61,7 +62,8 @@ public:
     ///@{
     /// Single-value setters: the kind becomes the setter's kind, the value is
     /// stored at position 1 and later positions are discarded. 0 on success
-    /// (the value-set flag on); 0x80004005 when storage cannot be allocated.
+    /// (the value-set flag on); 0x80004005 when storage cannot be allocated,
+    /// the metric then left as it was.
     long SetValue(unsigned char flag);
     long SetValue(int number);
     long SetValue(double number);
@@ -78,9 +80,11 @@ public:
     ///@{
     /// Positioned setters: position from 1, or -1 to append. Positions
     /// passed over hold nothing. 0x80004005 when the metric holds values of
-    /// another kind, for a position below 1 other than -1 (nothing written),
+    /// another kind (the kind rule: the value is set with positions in use,
+    /// or any position holds a value), for a position below 1 other than -1,
     /// or when the array cannot grow; 0x80070057 for a date whose year is
-    /// outside 1000 to 9999 (its report text would not read back).
+    /// outside 1000 to 9999 (its report text would not read back). A failed
+    /// call leaves the metric as it was.
     long SetValue(int position, unsigned char flag);
     long SetValue(int position, int number);
     long SetValue(int position, double number);
@@ -94,20 +98,27 @@ public:
     ///@}
 
     /// Reads each text with the text reader of kind into positions 1 to the
-    /// list size (later positions are discarded); stops at the first refused
-    /// text and returns its result. 0x80004005 when the metric holds values of
-    /// another kind or kind is not a value kind (kind 8 is then stored);
-    /// 0x80070057, nothing changed, for the kinds that hold no positions of
-    /// text (Object 64, NLS 512, Node 2048).
+    /// list size (later positions are discarded) and returns the result of
+    /// the last one. Every text is read before anything changes: the first
+    /// refused text gives its result and leaves the metric as it was, as does
+    /// 0x80004005 when the metric holds values of another kind, kind is not a
+    /// value kind or memory runs out, and 0x80070057 for the kinds that hold
+    /// no positions of text (timestamp 64, Object 512, Node 2048). An empty
+    /// list only takes the kind (kind rule) and answers 0.
     long SetValue(const QelListValQelUnicodeString& texts, int kind);
-    /// Sets the kind without the kind test and reads text into position 1.
-    /// 0x80004005 for a code that is not a kind (kind 8, nothing stored).
+    /// Sets the kind without the kind test and reads text into position 1
+    /// (later positions are discarded). A kind without a text reader
+    /// (timestamp, Object, Node) marks position 1 as set without a value and
+    /// answers 1. A refused text answers as its reader does, and a code that
+    /// is not a kind 0x80004005: both leave the metric as it was.
     long SetValueAndType(int kind, const QelUnicodeString& text);
 
     ///@{
     /// Getters. 0x80004005 when the metric is of another kind; 1 when the
-    /// value is not set; 0x80004005 when there is no value at the position
-    /// (single forms read position 1); otherwise the value's own answer.
+    /// value is not set; 0x80004005 when the position is outside 1 to the
+    /// count (single forms read position 1); 1 when the position holds
+    /// nothing (passed over, or set without a value); otherwise the value's
+    /// own answer.
     long GetValue(unsigned char& flag) const;
     long GetValue(int& number) const;
     long GetValue(double& number) const;
@@ -144,8 +155,9 @@ public:
     /// Empties every position (the array stays). 1 when the value was not
     /// set; else 0.
     long RemoveAllValues();
-    /// Changes the kind unless the metric holds values; a code that is not a
-    /// kind stores 8 and records nothing.
+    /// Changes the kind unless the metric holds values (the kind rule of the
+    /// positioned setters); a code that is not a kind stores 8 and records
+    /// nothing.
     void SetValueType(int kind);
 
     // ---- Object values and enumeration constraint ------------------------
@@ -165,7 +177,7 @@ public:
     /// of kind Object, 1 when the value is not set or there is no object.
     long UpdateFromObjectValue();
     /// object = the first object child (null first). 0x80004005 for a metric
-    /// not of kind Object or without an object child, 1 when not set.
+    /// not of kind Object, 1 when not set or without an object child.
     long GetValue(class TarvelObject*& object) const;
     /// Empties objects and appends every object child in order. 0x80004005
     /// for a metric not of kind Object, 1 when not set or none was found.
@@ -211,18 +223,20 @@ public:
     /// object metrics. 1 without value storage, 0 without values, else the
     /// sum of writer results.
     int PutNodeToStream(TarvelStreamBuffer& writer, int filter) override;
-    /// Reads "isSet", "type" (replaces the kind) and "value" (appends one
-    /// position, left empty for a text the kind cannot take, the empty text
-    /// included; 1 when it cannot be added or a non-empty text does not
-    /// read); other names go to TarvelNode, 0.
+    /// Reads "isSet" ("F" empties the positions), "type" (replaces the kind;
+    /// 1, kind kept, while positions hold values of another kind) and
+    /// "value" (appends one position, left empty for a text the kind cannot
+    /// take, the empty text included; 1 when it cannot be added or a
+    /// non-empty text does not read); other names go to TarvelNode, 0.
     int GetFromStream(const QelUnicodeString& name, QelUnicodeString& value) override;
 
 protected:
     /// Grows the array by at least missing slots (doubling); 0x80004005 when
     /// it cannot be allocated (nothing changes).
     long _addValue(int missing);
-    /// The kind test: 0 when the metric has kind or may take it (it is then
-    /// set), 0x80004005 when it holds values of another kind.
+    /// The kind rule: 0 when the metric has kind or may take it (it is then
+    /// set), 0x80004005 when it holds values of another kind (the value is
+    /// set with positions in use, or any position holds a value).
     long _checkTypeModification(int kind);
     /// Resolves -1 to append, grows the array to hold position and moves the
     /// count (always when replace is nonzero, else only upwards).
@@ -242,8 +256,18 @@ private:
     /// Empties the positions from count to oldCount (slot indices), giving up
     /// their usage entries.
     void _discardFrom(int count, int oldCount);
+    /// Lists this metric in the usage list of the node value's node, if any.
+    void _adoptNodeUsage(TarvelValue& value);
+    /// Empties every position (usage entries given up); the count becomes 0.
+    void _dropPositions();
+    /// 1 when the kind may not change: the value is set with positions in
+    /// use, or some position holds a value whatever the flag says.
+    int _keepsKind() const;
+    /// 1 when the metric has kind or the kind rule lets it take kind.
+    int _mayTakeKind(int kind) const;
     ///@{
-    /// Shared steps of the single-value and positioned setters.
+    /// Shared steps of the single-value and positioned setters: store fills
+    /// a new value, which replaces the metric's only once it is made.
     template <class Store>
     long _storeSingle(int kind, Store store);
     template <class Store>

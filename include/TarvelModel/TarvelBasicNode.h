@@ -5,6 +5,7 @@
 #include <TarvelModel/QelUnicodeString.h>
 #include <TarvelModel/TarvelExport.h>
 
+class QelListValQelUnicodeString;
 class TarvelNode;
 class TarvelTransaction;
 class TarvelStreamBuffer;
@@ -17,9 +18,31 @@ class TarvelStreamBuffer;
 /// that roots its tree, kept up to date whenever a subtree changes tree, so
 /// that reporting an event costs no walk to the root.
 ///
-/// Threads: none. A tree, and the process-wide statics of this class (option
-/// word, trace mask and level, performance monitor), are used from one thread
-/// at a time.
+/// Threads. The library starts no threads of its own, and trees share no
+/// state: each tree (the nodes below one transaction, or below a root without
+/// one) keeps its own instance ids, event records, OID indexes and the notes
+/// its searches leave in its nodes.
+/// - Safe from several threads at once: different trees, each used by one
+///   thread at a time, for anything (build, move, search, save, load, journal,
+///   delete); saves to different files, also of one folder, and loads of one
+///   file; the constants of the report vocabulary and the static lookups
+///   (GetTypeName, GetValueTypeName, GetDefaultReportStyleSheet,
+///   ComputeNlsNameFromKey and the message catalogs behind national-language
+///   values).
+/// - Process-wide settings, shared by every tree and not guarded: the option
+///   word (SetOptions), the trace mask and level (nDebugMask, nDebugLevel,
+///   DefinesTraceActivation), the performance monitor (StartPerformanceMonitoring,
+///   StopPerformanceMonitoring, IdentifyEndOfPerformanceStep) and the
+///   environment variable "QelInstallPath". Set them before the threads that
+///   use the library start, or while none of them runs; reading them from any
+///   number of threads is then safe. The static facade TarvelReportService
+///   is one model for the whole process, used from one thread at a time.
+/// - Not safe without the caller's synchronisation: one tree used from two
+///   threads at once, even when both only read (a search notes the serving
+///   OID index in the nodes it passes, a save writes each node's working
+///   area), and a move of a subtree between two trees while another thread
+///   uses either. A tree may pass from one thread to another (through a
+///   mutex, a queue or a join), after which only the new thread uses it.
 class TARVEL_EXPORT TarvelBasicNode
 {
 public:
@@ -107,6 +130,12 @@ public:
         SetMetricsFilter = 0x20000,      ///< drops metrics whose value is not set
         NoHiddenFilter = 0x40000,        ///< drops hidden nodes with their subtree
         NoInactiveFilter = 0x80000,      ///< drops inactive nodes with their subtree
+        /// Keeps everything a report can hold: attributes and enumerations,
+        /// object classes with their links, OIDs, data sources and private
+        /// nodes (as encoded blocks), and drops nothing (no hidden, inactive,
+        /// unset or unnotified node is left out); bits 1 to 64, the value of
+        /// TransactionFileFilter.
+        EverythingFilter = 127,
         TransactionFileFilter = 127,     ///< mask of the journal files (bits 1 to 64)
         CloseSaveFilter = 65563          ///< mask of the save at a transaction's close (1, 2, 8, 16, 0x10000)
     };
@@ -157,8 +186,10 @@ public:
     /// Slot 1. Isolates the node and destroys it, unless the recording
     /// transaction keeps it until its close. Answers the number of named nodes
     /// left in the transaction's session, 0 without a transaction. The node
-    /// must not be used afterwards; nor must the transaction when no named
-    /// node is left in its session (it is closed, if open, and destroyed).
+    /// must not be used afterwards. When no named node is left in the
+    /// session, a transaction that is not recording is destroyed as well; an
+    /// open one stays until its CloseTransaction, which then destroys the
+    /// kept nodes and the transaction.
     virtual int Delete();
     /// Slot 2. The node type code (0 here).
     virtual int GetType() const;
@@ -310,7 +341,9 @@ public:
     /// The transaction that roots this node's tree, or null. Not owned.
     TarvelTransaction* GetCurrentTransaction() const;
     ///@{
-    /// Open or close the transaction of the tree; 0x80004005 without one.
+    /// Open or close the transaction of the tree (TarvelTransaction); 0x80004005
+    /// without one. A close of a transaction left without named nodes while it
+    /// was open destroys it.
     long OpenTransaction();
     long CloseTransaction(int flag);
     ///@}
@@ -396,6 +429,24 @@ public:
     /// directory it was configured to be installed to. Not found: 1 with
     /// path empty.
     static long GetDefaultReportStyleSheet(QelUnicodeString& path);
+    /// As GetDefaultReportStyleSheet(path), with the directories of
+    /// extraDirectories (one directory per entry, in their order) searched
+    /// after those of "QelInstallPath" and before the library's own places:
+    /// a program installed apart from the library names its own data
+    /// directory here, while the variable still overrides it. 0 with path
+    /// set; 1 with path empty.
+    static long GetDefaultReportStyleSheet(const QelListValQelUnicodeString& extraDirectories,
+                                           QelUnicodeString& path);
+    /// path = the full path of the library's data file relative, a path below
+    /// its data directory such as "resources/xsl/TarvelReport.xsl" or
+    /// "resources/msgcatalog/Units.nls": 0. Looked for in the places and the
+    /// order of GetDefaultReportStyleSheet(extraDirectories, path), so that
+    /// a program finds every installed file the way the library finds its
+    /// style sheet. 1 with path empty when no place holds it;
+    /// QEL_E_INVALIDARG with path empty for an empty or absolute relative,
+    /// or one with an empty, "." or ".." part.
+    static long FindDataFile(const QelUnicodeString& relative, const QelListValQelUnicodeString& extraDirectories,
+                             QelUnicodeString& path);
 
     // ---- Loading ---------------------------------------------------------
 
@@ -410,9 +461,16 @@ public:
     /// before a failure stay in the tree.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording);
     /// The same; on failure message says why, naming the place in the file
-    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON), and is
-    /// emptied on success.
+    /// ("line 3, column 7: ..." for XML, "byte 120: ..." for JSON, "is a
+    /// directory" for a directory), and is emptied on success.
     int LoadFromFile(const QelUnicodeString& fileName, int suspendRecording, QelUnicodeString& message);
+    /// The form in which LoadFromFile reads the file at fileName, told as it
+    /// tells it, by the first byte that is not white space (after a UTF-8
+    /// byte order mark at the very start): XmlFormat for "<", JsonFormat for
+    /// "{"; 0 for any other byte and for a file of nothing but white space,
+    /// which LoadFromFile refuses; negative (the file service's code) when
+    /// the file cannot be opened or read.
+    static int GetReportFormOfFile(const QelUnicodeString& fileName);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
 
@@ -518,11 +576,13 @@ private:
     int _delete(int destroyEmpty);
     /// Destroys transaction when its session is empty and it is not node.
     static void _destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node);
-    ///@{
-    /// Closes transaction when it is open, then destroys it.
+    /// A transaction left without named nodes by a deletion: destroyed now,
+    /// or, while it records, marked for destruction at its close.
+    static void _releaseEmpty(TarvelTransaction* transaction);
+    /// A transaction whose nodes all moved to other trees: closed when it is
+    /// open, then destroyed.
     static void _closeAndDestroy(TarvelTransaction* transaction);
     void _setStatus(unsigned int bit, int on);
-    ///@}
 
     TarvelBasicNode* _father;
     TarvelBasicNode* _nextSibling;

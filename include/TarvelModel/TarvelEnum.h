@@ -16,7 +16,8 @@ public:
     TarvelEnum(TarvelBasicNode* father = nullptr);
     /// The metric copy (kind and value-set flag, no values).
     TarvelEnum(const TarvelEnum& source);
-    /// The node assignment only.
+    /// The metric assignment (status word and name; values and, while it
+    /// holds values, its kind stay).
     TarvelEnum& operator=(const TarvelEnum& source);
     ~TarvelEnum() override;
 

@@ -17,6 +17,12 @@ class TarvelStreamPieces;
 /// A buffer built on a file name never writes that file directly: it writes a
 /// temporary file beside it and puts it in place at Commit, so that a save
 /// that fails half way leaves any earlier report of that name untouched.
+/// Symbolic links are followed to the file they name; a FIFO or a device is
+/// written as it is (a FIFO that no process reads is refused, the save not
+/// waiting for one); a directory, a loop of links and an existing file that
+/// the process may not write are refused before anything is written. When a
+/// save fails on a system call (the target refused, a write, the sync, the
+/// rename), errno is left with that call's error, for the caller to say why.
 class TARVEL_EXPORT TarvelStreamBuffer
 {
 public:
@@ -68,6 +74,15 @@ public:
     int Abort();
     /// Drops what is held; the file is not touched. Returns 0.
     int Reset();
+    /// Saves length bytes, as they are, to the file fileName the way a buffer
+    /// built on that name saves a report (see the class). length 0 makes an
+    /// empty file. 0 when the file is in place; 1 otherwise, fileName being
+    /// left as it was and errno telling why.
+    static int SaveBytesAsFile(const QelUnicodeString& fileName, const char* bytes, unsigned long long length);
+    /// Removes the temporary files that saves of fileName by processes that
+    /// were killed left beside it (those of live processes stay). Every save
+    /// does this for its own file name before it writes.
+    static void RemoveLeftoverFiles(const QelUnicodeString& fileName);
     /// The held bytes (followed by a zero byte) and their count; returns 0.
     /// The bytes stay the buffer's and are valid until its next change.
     int AccessToUTF8Buffer(const char*& bytes, unsigned int& length) const;

@@ -40,9 +40,9 @@ public:
     long UnSetValue();
 
     ///@{
-    /// Setters. Each first gives the value its own kind (releasing what a
-    /// value of another kind owned), then stores. 0 on success; 0x80004005
-    /// when an owned object cannot be allocated (the kind is set, nothing held).
+    /// Setters. Each gives the value its own kind (releasing what a value of
+    /// another kind owned) and stores. 0 on success; 0x80004005 when an owned
+    /// object cannot be allocated, the value then left as it was.
     long SetValue(unsigned char flag);             ///< boolean; nonzero stores 1
     long SetValue(int number);                     ///< integer
     long SetValue(double number);                  ///< float
@@ -62,12 +62,13 @@ public:
     ///@}
 
     ///@{
-    /// Text readers; the kind changes first, so a refused text leaves a value
-    /// of the new kind. 0 when read; 0x80070057 for text that is not exactly
-    /// "T" or "F", not an integer ("%d") of the 32-bit range, not a double
-    /// ("%le") of the double range (spelled-out infinities read), not binary
-    /// text (pairs of hexadecimal digits over the whole text); for a date
-    /// ("%Y.%m.%d %H:%M:%S", UTC) that does not decode, 0x80004005.
+    /// Text readers: the text is read first, and only a text that reads
+    /// changes the value (kind included). 0 when read; 0x80070057 for text
+    /// that is not exactly "T" or "F", not an integer ("%d") of the 32-bit
+    /// range, not a double ("%le") of the double range (spelled-out
+    /// infinities read), not binary text (pairs of hexadecimal digits over
+    /// the whole text); for a date ("%Y.%m.%d %H:%M:%S", UTC) that does not
+    /// decode, 0x80004005.
     long SetBooleanString(const QelUnicodeString& text);
     long SetIntegerFromString(const QelUnicodeString& text);
     long SetDoubleFromString(const QelUnicodeString& text);
@@ -159,6 +160,10 @@ private:
     void _changeKind(int kind);
     /// Releases the value and gives it kind with nothing held.
     void _holdNothing(int kind);
+    /// Stores text under kind (string, file or folder).
+    long _storeText(int kind, const QelUnicodeString& text);
+    /// Stores time as a date, without the test of reportable dates.
+    long _storeTime(const QelTime& time);
 
     /// All eight bytes: a null pointer reads as 0 and 0.0 in the other views.
     union Storage

@@ -4,7 +4,9 @@
 #include <TarvelModel/QelMetaClass.h>
 #include <TarvelModel/QelResult.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -15,13 +17,17 @@ struct Entry
     QelAdapterCreator Creator;
 };
 
-// Constant-initialised, as it is filled while libraries load.
+// Constant-initialised, as it is filled while libraries load. An entry is
+// complete before the count that publishes it grows and never changes
+// afterwards: look-ups take no lock.
 Entry gEntries[QelInterfaceDictionary::cCapacity];
-int gEntered = 0;
+std::atomic<int> gEntered{0};
+std::mutex gEntering;
 
 const Entry* FindEntry(const char* className, const char* interfaceName)
 {
-    for (int i = 0; i < gEntered; ++i)
+    const int entered = gEntered.load(std::memory_order_acquire);
+    for (int i = 0; i < entered; ++i)
         if (std::strcmp(gEntries[i].ClassName, className) == 0 &&
             std::strcmp(gEntries[i].InterfaceName, interfaceName) == 0)
             return &gEntries[i];
@@ -33,12 +39,15 @@ long QelInterfaceDictionary::Register(const char* className, const char* interfa
 {
     if (!className || !interfaceName || !creator)
         return QEL_E_INVALIDARG;
+    // One registration at a time, so that a pair is entered once.
+    std::lock_guard<std::mutex> hold(gEntering);
     if (FindEntry(className, interfaceName))
         return QEL_S_FALSE;
-    if (gEntered >= cCapacity)
+    const int entered = gEntered.load(std::memory_order_relaxed);
+    if (entered >= cCapacity)
         return QEL_E_FAIL;
-    gEntries[gEntered] = Entry{className, interfaceName, creator};
-    ++gEntered;
+    gEntries[entered] = Entry{className, interfaceName, creator};
+    gEntered.store(entered + 1, std::memory_order_release);
     return QEL_S_OK;
 }
 

@@ -6,7 +6,8 @@
 
 namespace
 {
-int _nFailuresToSimulate = 0;
+// Per thread: a test's simulated failures never reach another thread.
+thread_local int _nFailuresToSimulate = 0;
 } // namespace
 
 void QelMemFailNext(int count)

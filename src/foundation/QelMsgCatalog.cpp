@@ -2,8 +2,11 @@
 #include <TarvelModel/QelEnvironment.h>
 #include <TarvelModel/QelString.h>
 
+#include "QelDataFile.h"
+
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -11,8 +14,9 @@ namespace
 {
 typedef std::map<std::string, std::string> Catalog;
 
-// Catalogs read so far, by install path value and catalog name; a catalog
-// that was not found is kept as absent so the disk is not searched again.
+// Catalogs read so far, by install path value and catalog name (the other
+// places of the lookup stay the same for the process); a catalog that was
+// not found is kept as absent so the disk is not searched again.
 struct CachedCatalog
 {
     bool found;
@@ -20,9 +24,18 @@ struct CachedCatalog
 };
 typedef std::map<std::pair<std::string, std::string>, CachedCatalog> CatalogCache;
 
-CatalogCache& _cache()
+// Any thread may look a message up: the cache is reached only under its
+// mutex, and a text leaves it as a copy made under the mutex, so that a
+// ClearCache of another thread never takes an entry from under a reader.
+struct GuardedCache
 {
-    static CatalogCache cache;
+    std::mutex mutex;
+    CatalogCache catalogs;
+};
+
+GuardedCache& _cache()
+{
+    static GuardedCache cache;
     return cache;
 }
 
@@ -75,9 +88,10 @@ bool _read(const std::string& path, Catalog& texts)
     return true;
 }
 
-const CachedCatalog& _lookup(const std::string& installPath, const std::string& name)
+// The catalog's entry in cache, read from disk on first use. The caller
+// holds the cache's mutex.
+const CachedCatalog& _lookup(CatalogCache& cache, const std::string& installPath, const std::string& name)
 {
-    CatalogCache& cache = _cache();
     std::pair<std::string, std::string> id(installPath, name);
     CatalogCache::iterator it = cache.find(id);
     if (it != cache.end())
@@ -86,22 +100,12 @@ const CachedCatalog& _lookup(const std::string& installPath, const std::string& 
     // A name is one file name, never a path out of the catalog folder.
     if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..")
     {
-        std::size_t begin = 0;
-        while (begin <= installPath.size() && !entry.found)
-        {
-            std::size_t end = installPath.find(':', begin);
-            if (end == std::string::npos)
-                end = installPath.size();
-            if (end > begin)
-            {
-                std::string path = installPath.substr(begin, end - begin);
-                if (path.back() != '/')
-                    path += '/';
-                path += "resources/msgcatalog/" + name + ".nls";
-                entry.found = _read(path, entry.texts);
-            }
-            begin = end + 1;
-        }
+        const std::string relative = "resources/msgcatalog/" + name + ".nls";
+        const QelUnicodeString path =
+            QelFindDataFile(QelUnicodeString(relative.c_str(), static_cast<int>(relative.size())),
+                            installPath.empty() ? nullptr : installPath.c_str(), nullptr, QelOwnDataPlaces());
+        if (!path.IsNull())
+            entry.found = _read(path.CastToCharPtr(), entry.texts);
     }
     return cache.emplace(std::move(id), std::move(entry)).first->second;
 }
@@ -114,7 +118,9 @@ QelUnicodeString QelMsgCatalog::BuildMessage(const QelString& catalog, const Qel
     try
     {
         const char* installPath = QelGetEnv("QelInstallPath");
-        const CachedCatalog& entry = _lookup(installPath ? installPath : "", catalog.CastToCharPtr());
+        GuardedCache& cache = _cache();
+        std::lock_guard<std::mutex> hold(cache.mutex);
+        const CachedCatalog& entry = _lookup(cache.catalogs, installPath ? installPath : "", catalog.CastToCharPtr());
         if (!entry.found)
             return defaultText;
         Catalog::const_iterator it = entry.texts.find(key.CastToCharPtr());
@@ -130,5 +136,13 @@ QelUnicodeString QelMsgCatalog::BuildMessage(const QelString& catalog, const Qel
 
 void QelMsgCatalog::ClearCache()
 {
-    _cache().clear();
+    GuardedCache& cache = _cache();
+    try
+    {
+        std::lock_guard<std::mutex> hold(cache.mutex);
+        cache.catalogs.clear();
+    }
+    catch (...)
+    {
+    }
 }

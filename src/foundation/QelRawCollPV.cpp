@@ -9,8 +9,9 @@
 namespace
 {
 // Answered for an index outside the list; cleared at each access so that a
-// write through it never shows up later.
-void* _nOutsideSlot = nullptr;
+// write through it never shows up later. One per thread, so that lists used
+// on different threads never share it.
+thread_local void* _nOutsideSlot = nullptr;
 } // namespace
 
 QelRawCollPV::QelRawCollPV(int capacity) : _items(nullptr), _size(0), _capacity(0)

@@ -3,9 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 // Timers live in a small table; an id is its slot plus one, so 0 is never a
-// valid id. Slots are reused once released.
+// valid id. Slots are reused once released. The table is the process's,
+// reached from any thread under one lock.
 
 namespace
 {
@@ -18,6 +20,7 @@ struct Timer
 
 Timer* _xTimers = nullptr;
 unsigned int _nTimerCount = 0;
+std::mutex _xTimersLock;
 
 long long _now(clockid_t clock)
 {
@@ -45,6 +48,7 @@ Timer* _find(unsigned int id)
 
 unsigned int QelResetTimes(int /*id*/)
 {
+    std::lock_guard<std::mutex> hold(_xTimersLock);
     unsigned int slot = 0;
     while (slot < _nTimerCount && _xTimers[slot].used)
         ++slot;
@@ -68,16 +72,24 @@ unsigned int QelResetTimes(int /*id*/)
 
 int QelGetTimes(unsigned int id, int& cpuMilliseconds, int& elapsedMilliseconds)
 {
-    Timer* t = _find(id);
-    if (!t)
-        return 1;
-    cpuMilliseconds = _toMilliseconds(_now(CLOCK_PROCESS_CPUTIME_ID) - t->cpuStart);
-    elapsedMilliseconds = _toMilliseconds(_now(CLOCK_MONOTONIC) - t->elapsedStart);
+    long long cpuStart = 0;
+    long long elapsedStart = 0;
+    {
+        std::lock_guard<std::mutex> hold(_xTimersLock);
+        Timer* t = _find(id);
+        if (!t)
+            return 1;
+        cpuStart = t->cpuStart;
+        elapsedStart = t->elapsedStart;
+    }
+    cpuMilliseconds = _toMilliseconds(_now(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
+    elapsedMilliseconds = _toMilliseconds(_now(CLOCK_MONOTONIC) - elapsedStart);
     return 0;
 }
 
 int QelReleaseTimes(unsigned int id)
 {
+    std::lock_guard<std::mutex> hold(_xTimersLock);
     Timer* t = _find(id);
     if (!t)
         return 1;

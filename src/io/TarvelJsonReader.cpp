@@ -77,6 +77,42 @@ public:
 
 using ReportReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ReaderAllocator>;
 
+// The document read in place, noting where the first escaped zero byte
+// ("\u0000") was: a report's texts end at their first zero byte (XML cannot
+// carry one at all), so such a string is refused rather than cut, at the
+// offset of its escape.
+struct ReportStream : rapidjson::InsituStringStream
+{
+    static constexpr std::size_t cNone = static_cast<std::size_t>(-1);
+
+    explicit ReportStream(char* document) : rapidjson::InsituStringStream(document) {}
+
+    void Put(char c)
+    {
+        // The zero that ends a string follows its closing quote; any other
+        // zero written comes from an escape, whose six bytes were just read.
+        if (c == '\0' && ZeroAt == cNone && src_[-1] != '"')
+            ZeroAt = Tell() - 6;
+        rapidjson::InsituStringStream::Put(c);
+    }
+
+    std::size_t ZeroAt = cNone;
+};
+}  // namespace
+
+// Copied into the parse's own stream as the plain in-place stream is.
+namespace rapidjson
+{
+template <>
+struct StreamTraits<ReportStream>
+{
+    enum { copyOptimization = 1 };
+};
+}  // namespace rapidjson
+
+namespace
+{
+
 inline bool IsWhite(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -122,6 +158,8 @@ public:
     const std::string& Refusal() const { return _refusal; }
     // A callback of the content handler answered a negative result.
     bool Stopped() const { return _stopped; }
+    // A string held an escaped zero byte.
+    bool ZeroRefused() const { return _zero; }
 
     bool StartObject()
     {
@@ -154,8 +192,10 @@ public:
         return true;
     }
 
-    bool Key(const char* text, rapidjson::SizeType, bool)
+    bool Key(const char* text, rapidjson::SizeType length, bool)
     {
+        if (std::strlen(text) != length)
+            return _refuseZero();
         if (!_gathering)
             return _refuse("member \"", text, "\" after \"children\"");
         _key = text;
@@ -230,7 +270,12 @@ public:
         return true;
     }
 
-    bool String(const char* text, rapidjson::SizeType, bool) { return _scalar(Piece{text, -1}, "string"); }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (std::strlen(text) != length)
+            return _refuseZero();
+        return _scalar(Piece{text, -1}, "string");
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
         // A number's text is not ended inside the document: the byte after
@@ -281,6 +326,12 @@ private:
     {
         _refusal = std::string(a) + b + c;
         return false;
+    }
+
+    bool _refuseZero()
+    {
+        _zero = true;
+        return _refuse("a string holds an escaped zero byte (\\u0000), which a report cannot carry");
     }
 
     bool _answer(int result)
@@ -391,6 +442,7 @@ private:
     std::vector<Frame> _frames;
     bool _read = false;
     bool _stopped = false;
+    bool _zero = false;
     std::string _refusal;
 
     // The object being read, until its element starts.
@@ -578,7 +630,7 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
         {
             ReportEvents events(_content);
             ReportReader reader;
-            rapidjson::InsituStringStream stream(document);
+            ReportStream stream(document);
             const rapidjson::ParseResult parsed = reader.Parse<cParseFlags>(stream, events);
             if (parsed.IsError())
             {
@@ -590,7 +642,8 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
                                         : !events.Refusal().empty()
                                             ? events.Refusal()
                                             : std::string(rapidjson::GetParseError_En(parsed.Code()));
-                Report(_errors, source, parsed.Offset(), why);
+                const bool zero = events.ZeroRefused() && stream.ZeroAt != ReportStream::cNone;
+                Report(_errors, source, zero ? stream.ZeroAt : parsed.Offset(), why);
             }
             else if (stream.Tell() != length)
             {

@@ -1,9 +1,12 @@
 #include <TarvelModel/TarvelBasicNode.h>
 
+#include <TarvelModel/QelFile.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelNode.h>
 #include <TarvelModel/TarvelTransaction.h>
 #include <TarvelModel/TarvelXMLHandler.h>
+
+#include "TarvelJsonReader.h"
 
 #include <new>
 
@@ -45,9 +48,21 @@ int TarvelBasicNode::LoadFromFile(const QelUnicodeString& fileName, int suspendR
         transaction->ActivateEventRecording();
     // The readers give no message when the file cannot be read, or when the
     // handler stopped an XML parse.
+    QelFileStatus status{};
     if (result < 0 && message.View().empty())
-        message = !IsOfType(NodeCode)        ? "the target is not a TarvelNode"
+        message = !IsOfType(NodeCode) ? "the target is not a TarvelNode"
+                  : QelFileStat(fileName, status, 1) >= 0 && (status.mode & 0xF000) == 0x4000
+                      ? "is a directory"
                   : result == QEL_E_FAIL ? "the loader stopped the read (nesting past its limit, or no memory)"
                                              : "the file cannot be opened or read";
     return result < 0 ? 1 : 0;
+}
+
+int TarvelBasicNode::GetReportFormOfFile(const QelUnicodeString& fileName)
+{
+    unsigned long long offset = 0;
+    const int form = TarvelJsonReader::FormOfFile(fileName, offset);
+    if (form < 0)
+        return form;
+    return form == TarvelJsonReader::cXmlReport ? XmlFormat : form == TarvelJsonReader::cJsonReport ? JsonFormat : 0;
 }

@@ -1,18 +1,15 @@
-#include <TarvelModel/QelEnvironment.h>
-#include <TarvelModel/QelPath.h>
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/TarvelBasicNode.h>
 #include <TarvelModel/TarvelJsonStream.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelXMLStream.h>
 
-#include "TarvelStyleSheetLookup.h"
-
 #include <new>
 
 // Report files: a node's subtree written as a whole document to a named file
 // or into a caller's writer, or as bare elements appended to an open file or
-// a caller's writer; and the lookup of the default style sheet.
+// a caller's writer. The lookup of the default style sheet is in
+// TarvelStyleSheetLookup.cpp.
 
 const QelUnicodeString TarvelBasicNode::cJsonExtension(".json");
 
@@ -98,10 +95,4 @@ int TarvelBasicNode::AppendReportInStream(TarvelStreamBuffer& stream, int filter
     if (sum != 0)
         return sum;
     return stream.Commit();
-}
-
-long TarvelBasicNode::GetDefaultReportStyleSheet(QelUnicodeString& path)
-{
-    path = TarvelFindStyleSheet(QelGetEnv("QelInstallPath"), TarvelOwnStyleSheetPlaces());
-    return path.IsNull() ? 1 : 0;
 }

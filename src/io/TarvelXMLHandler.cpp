@@ -1,7 +1,6 @@
 #include <TarvelModel/TarvelXMLHandler.h>
 
 #include <TarvelModel/QelCompression.h>
-#include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelISAXAttributes.h>
 #include <TarvelModel/QelISAXContentHandler.h>
 #include <TarvelModel/QelISAXErrorHandler.h>
@@ -459,12 +458,6 @@ void TarvelXMLHandler::_finishLoad()
 {
     if (!_ownsIdTable || !_transaction)
         return;
-    // The index serving the target gets the objects read below it in one go.
-    QelHashTableMultiple* index = nullptr;
-    if (_target)
-        _target->_getOidHashList(index);
-    if (index)
-        index->Settle();
     TarvelTransaction* transaction = _transaction;
     // Placeholders are children of the transaction itself. One that still
     // holds its id names a node the document never carried: what was put
@@ -665,8 +658,9 @@ int TarvelXMLHandler::StartElement(const char* uri, const char* localName, const
         ++_depth;
         if (!node)
             return 1;
-        if (found)
-            _clearState(node);
+        // The target takes the root element's state as a node found by its
+        // id does: what it held is not kept under what the element gives.
+        _clearState(node);
         _applyAttributes(node, id, 0, node == _loadTarget());
         return 0;
     }
@@ -712,6 +706,12 @@ void TarvelXMLHandler::_clearState(TarvelNode* node)
     // carries: the node keeps the rest (its OID, its class link).
     const int entry = carries(cCreateAttribute) || carries(cChangeSetAttribute) || carries("Modify") ||
                       carries("Delete");
+    // Values and property bits are only ever added by reading: the element
+    // gives them all again (a metric's element always carries its values).
+    // The values go first, so that the kind they hold does not stay for
+    // the cleared "type".
+    if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
+        metric->RemoveAllValues();
     if (entry)
         for (const char* name : cClearedAttributes)
         {
@@ -721,10 +721,6 @@ void TarvelXMLHandler::_clearState(TarvelNode* node)
             _value = "";
             node->GetFromStream(_name, _value);
         }
-    // Values and property bits are only ever added by reading: the element
-    // gives them all again (a metric's element always carries its values).
-    if (TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(node))
-        metric->RemoveAllValues();
     if (TarvelBaseObject* object = dynamic_cast<TarvelBaseObject*>(node))
         if (entry || carries("prop"))
             object->ResetProperty();
@@ -855,17 +851,7 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
 int TarvelXMLHandler::EndElement(const char*, const char*, const char*)
 {
     if (_depth > 0)
-    {
-        // The objects filed in the OID index of a node whose element ends
-        // are settled in it now, in one go (see QelHashTableMultiple::Insert).
-        // The owners a load makes are sets (executions, engines).
-        const TarvelNode* closing = _depth < _capacity ? _stack[_depth] : nullptr;
-        QelHashTableMultiple* index = nullptr;
-        if (closing && (closing->GetType() & TarvelBasicNode::SetCode) == TarvelBasicNode::SetCode &&
-            closing->_getOidHashList(index) == 1 && index)
-            index->Settle();
         --_depth;
-    }
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
-#include "QelPointerHash.h"
+#include "QelPointerSlots.h"
 #include "TarvelReportDate.h"
 
 #include <climits>
@@ -31,11 +31,19 @@ const int kFolderPath = 256;
 const int kNlsString = 1024;
 const int kNode = 2048;
 
+// One of the twelve value kinds (low 16 bits, one bit of 1 to 2048).
+int IsKindCode(int kind)
+{
+    const int code = kind & 0xFFFF;
+    return code != 0 && (code & (code - 1)) == 0 && code <= kNode;
+}
+
 // Kinds that hold no value read from a text (timestamp, Object, Node): a
 // report could not give back what a text store under them would leave.
 int IsKindWithoutText(int kind)
 {
-    return kind == 64 || kind == 512 || kind == kNode;
+    const int code = kind & 0xFFFF;
+    return code == 64 || code == 512 || code == kNode;
 }
 
 // Kinds whose values can be read from text. A text store of any other kind
@@ -74,8 +82,18 @@ TarvelBasicMetric::TarvelBasicMetric(const TarvelBasicMetric& source)
 
 TarvelBasicMetric& TarvelBasicMetric::operator=(const TarvelBasicMetric& source)
 {
-    if (this != &source)
-        TarvelNode::operator=(source);
+    if (this == &source)
+        return *this;
+    // The values stay, and with them their kind: a metric that holds values
+    // keeps its kind and its value-set flag, so that neither hides nor
+    // retypes what it holds. Without values it takes both from the source.
+    const int kept = _keepsKind();
+    const unsigned int ownKind = _statusWord() & (ValueTypeMask | kValueSetBit);
+    TarvelNode::operator=(source);
+    if (kept)
+        _statusWord() = (_statusWord() & ~(ValueTypeMask | kValueSetBit)) | ownKind;
+    else if (!IsValueSet())
+        _dropPositions();
     return *this;
 }
 
@@ -176,6 +194,40 @@ void TarvelBasicMetric::_discardFrom(int count, int oldCount)
     }
 }
 
+void TarvelBasicMetric::_adoptNodeUsage(TarvelValue& value)
+{
+    if (value.GetValueType() != kNode)
+        return;
+    TarvelNode* node = nullptr;
+    value.GetValue(node);
+    if (node)
+        node->AddOneObjectUsage(this);
+}
+
+void TarvelBasicMetric::_dropPositions()
+{
+    _settle();
+    _discardFrom(0, _count);
+    _count = 0;
+}
+
+int TarvelBasicMetric::_keepsKind() const
+{
+    if (_holdsValues())
+        return 1;
+    // A position that holds a value keeps the kind, whatever the flag says.
+    if (const TarvelValue* values = _slots())
+        for (int i = 0; i < _count; ++i)
+            if (values[i].GetValueType() != 0)
+                return 1;
+    return 0;
+}
+
+int TarvelBasicMetric::_mayTakeKind(int kind) const
+{
+    return (kind & 0xFFFF) == _getValueType() || !_keepsKind();
+}
+
 // ---------------------------------------------------------------- growth
 
 long TarvelBasicMetric::_addValue(int missing)
@@ -227,10 +279,10 @@ long TarvelBasicMetric::_addValue(int missing)
 
 long TarvelBasicMetric::_checkTypeModification(int kind)
 {
+    if (!_mayTakeKind(kind))
+        return QEL_E_FAIL;
     if ((kind & 0xFFFF) == _getValueType())
         return QEL_S_OK;
-    if (_holdsValues())
-        return QEL_E_FAIL;
     return _setValueType(kind);
 }
 
@@ -257,21 +309,27 @@ long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
 }
 
 // ---------------------------------------------------------------- setters
+//
+// Every setter fills a value of its own first and changes the metric only
+// once that value is made: a refused text or a failed allocation leaves the
+// kind, the positions and the value-set flag as they were.
 
 template <class Store>
 long TarvelBasicMetric::_storeSingle(int kind, Store store)
 {
     _settle();
-    _setValueType(kind);
-    long result = QEL_E_FAIL;
-    int position = 1;
-    const int oldCount = _count;
-    if ((_slots() || _addValue(1) == QEL_S_OK) && _checkValueInsertion(position, 1) == QEL_S_OK)
+    TarvelValue made;
+    long result = store(made);
+    if (result >= 0 && !_slots() && _addValue(1) != QEL_S_OK)
+        result = QEL_E_FAIL;
+    if (result >= 0)
     {
-        _discardFrom(1, oldCount);
-        result = store(_slots()[0]);
-        if (result >= 0)
-            _setValueSetFlag(1);
+        _setValueType(kind);
+        _dropPositions();
+        _count = 1;
+        _slots()[0]._takeOver(made);
+        _adoptNodeUsage(_slots()[0]);
+        _setValueSetFlag(1);
     }
     _registerTransactionEvent(kDataModification);
     return result;
@@ -283,23 +341,34 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     _settle();
     long result = QEL_E_FAIL;
     // Positions below 1 other than -1 are refused before anything changes.
-    if ((position >= 1 || position == -1) && _checkTypeModification(kind) == QEL_S_OK &&
-        _checkValueInsertion(position, 0) == QEL_S_OK)
+    if (position == -1)
+        position = _count == INT_MAX ? 0 : _count + 1;
+    if (position >= 1 && _mayTakeKind(kind))
     {
-        result = store(_slots()[position - 1]);
+        TarvelValue made;
+        result = store(made);
+        if (result >= 0 && position > _capacity && _addValue(position - _capacity) != QEL_S_OK)
+            result = QEL_E_FAIL;
         if (result >= 0)
+        {
+            if ((kind & 0xFFFF) != _getValueType())
+                _setValueType(kind);
+            if (position > _count)
+                _count = position;
+            TarvelValue& slot = _slots()[position - 1];
+            _releaseNodeUsage(slot);
+            slot._takeOver(made);
+            _adoptNodeUsage(slot);
             _setValueSetFlag(1);
+        }
     }
     _registerTransactionEvent(kDataModification);
     return result;
 }
 
-// Each store first gives up the usage entry of a node value it overwrites.
-#define TARVEL_STORE(expression)                     \
-    [&](TarvelValue& value) -> long {                \
-        _releaseNodeUsage(value);                    \
-        return value.expression;                     \
-    }
+// Fills the value made by the shared steps; these give up and take the
+// usage entries of node values.
+#define TARVEL_STORE(expression) [&](TarvelValue& value) -> long { return value.expression; }
 
 long TarvelBasicMetric::SetValue(unsigned char flag)
 {
@@ -350,15 +419,9 @@ long TarvelBasicMetric::SetNlsValue(const QelString& key)
 
 long TarvelBasicMetric::SetValue(TarvelNode* node)
 {
-    // Removing the old entry before adding the new one keeps a single entry
-    // when the same node is stored again.
-    return _storeSingle(kNode, [&](TarvelValue& value) -> long {
-        _releaseNodeUsage(value);
-        const long result = value.SetValue(node);
-        if (node)
-            node->AddOneObjectUsage(this);
-        return result;
-    });
+    // The old entry goes before the new one is added, so that storing the
+    // same node again keeps a single entry.
+    return _storeSingle(kNode, TARVEL_STORE(SetValue(node)));
 }
 
 long TarvelBasicMetric::SetValue(int position, unsigned char flag)
@@ -410,13 +473,7 @@ long TarvelBasicMetric::SetNlsValue(int position, const QelString& key)
 
 long TarvelBasicMetric::SetValue(int position, TarvelNode* node)
 {
-    return _storeAt(position, kNode, [&](TarvelValue& value) -> long {
-        _releaseNodeUsage(value);
-        const long result = value.SetValue(node);
-        if (node)
-            node->AddOneObjectUsage(this);
-        return result;
-    });
+    return _storeAt(position, kNode, TARVEL_STORE(SetValue(node)));
 }
 
 #undef TARVEL_STORE
@@ -428,51 +485,51 @@ long TarvelBasicMetric::SetValue(const QelListValQelUnicodeString& texts, int ki
     if (IsKindWithoutText(kind))
         return QEL_E_INVALIDARG;
     _settle();
-    long result = _checkTypeModification(kind);
     const int size = texts.Size();
-    if (size == 0 || result != QEL_S_OK)
-    {
-        _registerTransactionEvent(kDataModification);
-        return result;
-    }
-    if (size > _capacity && _addValue(size - _capacity) != QEL_S_OK)
+    if (!IsKindCode(kind) || !_mayTakeKind(kind))
     {
         _registerTransactionEvent(kDataModification);
         return QEL_E_FAIL;
     }
-    const int oldCount = _count;
-    _count = size;
-    _discardFrom(size, oldCount);
-    _setValueSetFlag(1);
-    const int reads = HasTextReader(kind);
-    for (int i = 1; i <= size; ++i)
+    if (size <= 0)
     {
-        TarvelValue& value = _slots()[i - 1];
-        if (reads)
-            _releaseNodeUsage(value);
-        result = value.SetValueFromString(kind, texts[i]);
-        if (result < 0)
-            break;
+        // An empty list only gives the kind.
+        _checkTypeModification(kind);
+        _registerTransactionEvent(kDataModification);
+        return QEL_S_OK;
     }
+    // Every text is read before any position changes.
+    TarvelValue* made = new (std::nothrow) TarvelValue[static_cast<std::size_t>(size)];
+    long result = made ? QEL_S_OK : QEL_E_FAIL;
+    for (int i = 1; made && i <= size && result >= 0; ++i)
+        result = made[i - 1].SetValueFromString(kind, texts[i]);
+    if (result >= 0 && size > _capacity && _addValue(size - _capacity) != QEL_S_OK)
+        result = QEL_E_FAIL;
+    if (result >= 0)
+    {
+        _checkTypeModification(kind);
+        _dropPositions();
+        _count = size;
+        for (int i = 0; i < size; ++i)
+            _slots()[i]._takeOver(made[i]);
+        _setValueSetFlag(1);
+    }
+    delete[] made;
     _registerTransactionEvent(kDataModification);
     return result;
 }
 
 long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
 {
-    if (_setValueType(kind) != QEL_S_OK)
+    if (!IsKindCode(kind))
     {
         _registerTransactionEvent(kDataModification);
         return QEL_E_FAIL;
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
-        _releaseNodeUsage(value);
-        if (HasTextReader(kind))
-            return value.SetValueFromString(kind, text);
-        // No text reader: the position holds nothing, rather than the
-        // former value under a kind that cannot write it.
-        value.UnSetValue();
-        return QEL_S_FALSE;
+        // Without a text reader the position holds nothing: set without a
+        // value.
+        return HasTextReader(kind) ? value.SetValueFromString(kind, text) : QEL_S_FALSE;
     });
 }
 
@@ -488,6 +545,10 @@ long TarvelBasicMetric::_read(int position, int kind, Read read) const
     const TarvelValue* value = _valueAt(position);
     if (!value)
         return QEL_E_FAIL;
+    // A position that holds nothing (passed over, or set without a value)
+    // is not set.
+    if (value->GetValueType() == 0)
+        return QEL_S_FALSE;
     return read(*value);
 }
 
@@ -690,7 +751,7 @@ long TarvelBasicMetric::RemoveAllValues()
 
 void TarvelBasicMetric::SetValueType(int kind)
 {
-    if ((kind & 0xFFFF) == _getValueType() || _holdsValues())
+    if ((kind & 0xFFFF) == _getValueType() || !_mayTakeKind(kind))
         return;
     if (_setValueType(kind) != QEL_S_OK)
         return;
@@ -730,34 +791,11 @@ constexpr int cNodeSlotsFrom = 32;
 
 struct TarvelBasicMetric::NodeSlots
 {
-    struct Entry
-    {
-        const TarvelNode* Node;
-        int First; // the first position holding it, -1 when none
-    };
+    QelPointerSlots Map; // node -> the positions holding it
     int Live;
-    int Room; // a power of two
-    Entry* Map;
-    int* Next;           // per position: the next one holding the same node
     unsigned char* Gone; // per position: emptied by a notice, to squeeze out
 
-    Entry& Find(const TarvelNode* node) const
-    {
-        const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = QelPointerSlot(node, Room);
-        while (Map[i].Node && Map[i].Node != node)
-            i = (i + 1) & mask;
-        return Map[i];
-    }
-    static void Free(NodeSlots* slots)
-    {
-        if (!slots)
-            return;
-        std::free(slots->Map);
-        std::free(slots->Next);
-        std::free(slots->Gone);
-        std::free(slots);
-    }
+    ~NodeSlots() { std::free(Gone); }
 };
 
 TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
@@ -767,41 +805,21 @@ TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
 
 bool TarvelBasicMetric::_makeNodeSlots()
 {
-    NodeSlots* slots = static_cast<NodeSlots*>(std::calloc(1, sizeof(NodeSlots)));
+    NodeSlots* slots = new (std::nothrow) NodeSlots();
     if (!slots)
         return false;
-    int room = 64;
-    while (room < 2 * _count + 2 && room <= INT_MAX / 4)
-        room *= 2;
-    slots->Room = room;
     slots->Live = _count;
-    slots->Map = static_cast<NodeSlots::Entry*>(std::calloc(static_cast<std::size_t>(room), sizeof(NodeSlots::Entry)));
-    slots->Next = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(_count)));
     slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
-    if (!slots->Map || !slots->Next || !slots->Gone)
+    bool made = slots->Gone && slots->Map.Reset(_count, _count);
+    for (int i = 0; made && i < _count; ++i)
     {
-        NodeSlots::Free(slots);
-        return false;
-    }
-    // From the last position down, so that each chain runs upwards.
-    for (int i = _count - 1; i >= 0; --i)
-    {
-        slots->Next[i] = -1;
         TarvelNode* held = nullptr;
-        if (_slots()[i].GetValueType() != kNode || _slots()[i].GetValue(held) != QEL_S_OK || !held)
-            continue;
-        NodeSlots::Entry& entry = slots->Find(held);
-        if (!entry.Node)
-        {
-            entry.Node = held;
-            entry.First = -1;
-        }
-        slots->Next[i] = entry.First;
-        entry.First = i;
+        if (_slots()[i].GetValueType() == kNode && _slots()[i].GetValue(held) == QEL_S_OK && held)
+            made = slots->Map.Add(held, i);
     }
-    if (!_setSideData(slots))
+    if (!made || !_setSideData(slots))
     {
-        NodeSlots::Free(slots);
+        delete slots;
         return false;
     }
     return true;
@@ -824,7 +842,7 @@ void TarvelBasicMetric::_settle() const
         ++kept;
     }
     self->_count = kept;
-    NodeSlots::Free(slots);
+    delete slots;
     if (kept == 0)
         self->_setValueSetFlag(0);
 }
@@ -839,16 +857,12 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
         _makeNodeSlots(); // without memory, the scan below
     if (NodeSlots* slots = _nodeSlots())
     {
-        NodeSlots::Entry& entry = slots->Find(node);
-        if (!entry.Node)
-            return 0;
-        for (int i = entry.First; i >= 0; i = slots->Next[i])
+        for (int i = slots->Map.TakeAll(node); i >= 0; i = slots->Map.Next(i))
         {
             _slots()[i].UnSetValue();
             slots->Gone[i] = 1;
             --slots->Live;
         }
-        entry.First = -1;
         // Without values left the value-set flag goes at once, as it does
         // without the map.
         if (slots->Live == 0)

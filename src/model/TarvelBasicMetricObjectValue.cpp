@@ -34,11 +34,12 @@ T* NextChildOfClass(const TarvelNode* father, int type, const TarvelNode* after)
 long TarvelBasicMetric::AddNewObjectValue(TarvelObject*& object)
 {
     object = nullptr;
-    if (_checkTypeModification(kObjectKind) != QEL_S_OK)
+    if (!_mayTakeKind(kObjectKind))
         return QEL_E_FAIL;
     object = new (std::nothrow) TarvelObject(this);
     if (!object)
         return QEL_E_FAIL;
+    _checkTypeModification(kObjectKind);
     _setValueSetFlag(1);
     _registerTransactionEvent(DataModificationEvent);
     return QEL_S_OK;
@@ -48,17 +49,15 @@ long TarvelBasicMetric::InitializeObjectValue()
 {
     if (_getValueType() == kObjectKind && IsValueSet())
         return QEL_S_FALSE;
-    // The object value replaces the values of the former kind: none of them
-    // could be written, or read back, under the Object kind.
-    const int oldCount = _count;
-    _count = 0;
-    _discardFrom(0, oldCount);
-    _setValueType(kObjectKind);
     TarvelObject* object = NextChildOfClass<TarvelObject>(this, ObjectCode, nullptr);
     if (!object)
         object = new (std::nothrow) TarvelObject(this);
     if (!object)
         return QEL_E_FAIL;
+    // The object value replaces the values of the former kind: none of them
+    // could be written, or read back, under the Object kind.
+    _dropPositions();
+    _setValueType(kObjectKind);
     _setValueSetFlag(1);
     const long result = SetName(object->GetName());
     _registerTransactionEvent(DataModificationEvent);
@@ -84,8 +83,10 @@ long TarvelBasicMetric::GetValue(TarvelObject*& object) const
         return QEL_E_FAIL;
     if (!IsValueSet())
         return QEL_S_FALSE;
+    // Set without an object (a text given to the Object kind, or the
+    // object deleted) reads as not set.
     object = NextChildOfClass<TarvelObject>(this, ObjectCode, nullptr);
-    return object ? QEL_S_OK : QEL_E_FAIL;
+    return object ? QEL_S_OK : QEL_S_FALSE;
 }
 
 long TarvelBasicMetric::GetValue(QelListPtrTarvelNode& objects) const

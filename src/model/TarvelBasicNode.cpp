@@ -152,9 +152,8 @@ int TarvelBasicNode::_delete(int destroyEmpty)
         if (t->_record(DeletionEvent, this) == QEL_S_OK)
         {
             _transaction = t; // kept: remember the keeper, which destroys it at its close
-            // With no named node left in its tree, nothing leads to the
-            // transaction any more: it is closed (which destroys the kept
-            // nodes, this one included) and destroyed now.
+            // Recorded, so the transaction is open: left without named
+            // nodes, it stays for the close of whoever opened it.
             if (destroyEmpty)
                 _destroyIfEmpty(t, nullptr);
             return r;
@@ -172,7 +171,21 @@ int TarvelBasicNode::_delete(int destroyEmpty)
 void TarvelBasicNode::_destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node)
 {
     if (transaction && transaction != node && transaction->_nodesInSession <= 0)
-        _closeAndDestroy(transaction);
+        _releaseEmpty(transaction);
+}
+
+void TarvelBasicNode::_releaseEmpty(TarvelTransaction* transaction)
+{
+    // Whoever opened a recording transaction holds it and closes it: the
+    // close writes the partial file of the opening, carries out the
+    // deferred deletions and then destroys the transaction. One that does
+    // not record (never opened, closed, recording stopped) goes now.
+    if (transaction->GetTransactionState() == TarvelTransaction::OpenState)
+    {
+        transaction->_destroyAtClose = true;
+        return;
+    }
+    delete transaction;
 }
 
 void TarvelBasicNode::_closeAndDestroy(TarvelTransaction* transaction)
@@ -309,19 +322,22 @@ void TarvelBasicNode::_moveUnder(TarvelBasicNode* child, TarvelBasicNode* before
         newT = _treeTransaction();
         oldT = child->GetCurrentTransaction();
     }
-    // OID entries follow the subtree. Without any index alive there are
-    // none, and the move costs no walk up to a serving index.
-    std::optional<TarvelOidIndexMove> oidEntries;
-    if (TarvelOidIndexesAlive())
-        oidEntries.emplace(child, this);
-    child->_unlink();
-    if (insert)
-        child->_linkUnder(this, before, before ? 0 : 1);
-    else
-        child->_linkUnder(this, nullptr, 0);
-    if (oldT != newT)
-        child->_changeTransaction(oldT, newT);
-    child->_registerTransactionEvent(SetModificationEvent);
+    {
+        // OID entries follow the subtree. Without an index in either tree
+        // there are none, and the move costs no walk up to a serving index.
+        // The guard ends before oldT may be destroyed below.
+        std::optional<TarvelOidIndexMove> oidEntries;
+        if (TarvelOidTreeState::MayHoldIndexes(oldT) || TarvelOidTreeState::MayHoldIndexes(newT))
+            oidEntries.emplace(child, this, oldT, newT);
+        child->_unlink();
+        if (insert)
+            child->_linkUnder(this, before, before ? 0 : 1);
+        else
+            child->_linkUnder(this, nullptr, 0);
+        if (oldT != newT)
+            child->_changeTransaction(oldT, newT);
+        child->_registerTransactionEvent(SetModificationEvent);
+    }
     if (oldT && oldT != newT && oldT != child && !oldT->_firstChild && oldT->_nodesInSession <= 0)
         _closeAndDestroy(oldT); // every node of its tree moved away
 }
@@ -341,16 +357,20 @@ void TarvelBasicNode::CutFromFather()
     if (!_father)
         return;
     TarvelTransaction* oldT = GetCurrentTransaction();
-    std::optional<TarvelOidIndexMove> oidEntries; // OID entries leave the index
-    if (TarvelOidIndexesAlive())
-        oidEntries.emplace(this, nullptr);
-    _unlink();
     // A transaction cut out of a tree becomes the root transaction of its
     // subtree; any other node leaves its subtree without one.
     TarvelTransaction* newT = dynamic_cast<TarvelTransaction*>(this);
-    if (oldT != newT)
-        _changeTransaction(oldT, newT);
-    _registerTransactionEvent(SetModificationEvent);
+    {
+        // OID entries leave the index above, which only a tree that may
+        // hold indexes has. The guard ends before oldT may be destroyed.
+        std::optional<TarvelOidIndexMove> oidEntries;
+        if (TarvelOidTreeState::MayHoldIndexes(oldT))
+            oidEntries.emplace(this, nullptr, oldT, newT);
+        _unlink();
+        if (oldT != newT)
+            _changeTransaction(oldT, newT);
+        _registerTransactionEvent(SetModificationEvent);
+    }
     if (oldT && oldT != newT && !oldT->_firstChild && oldT->_nodesInSession <= 0)
         _closeAndDestroy(oldT);
 }
@@ -388,9 +408,17 @@ void TarvelBasicNode::_changeTransaction(TarvelTransaction* oldT, TarvelTransact
             oldT->_dropRecord(n, 0);
         }
         n->_transaction = newT;
-        if (newT && n != newT)
+        if (TarvelNode* named = _named(n))
         {
-            if (TarvelNode* named = _named(n))
+            // Its OID index goes with it; its note of a serving index was
+            // dated by the old tree.
+            named->_servingGeneration = 0;
+            if (named->_ownIndex())
+            {
+                TarvelOidTreeState::IndexOut(oldT);
+                TarvelOidTreeState::IndexIn(newT);
+            }
+            if (newT)
             {
                 newT->_join(named);
                 // New to the tree: its journal creates it (the walk goes

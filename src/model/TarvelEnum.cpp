@@ -11,7 +11,7 @@ TarvelEnum::TarvelEnum(const TarvelEnum& source) : TarvelBasicMetric(source)
 TarvelEnum& TarvelEnum::operator=(const TarvelEnum& source)
 {
     if (this != &source)
-        TarvelNode::operator=(source);
+        TarvelBasicMetric::operator=(source);
     return *this;
 }
 

@@ -16,12 +16,6 @@
 
 namespace
 {
-// OID indexes alive, see TarvelOidIndexesAlive.
-int _nOidIndexes = 0;
-// The generation of the serving indexes noted in nodes (never 0, which a
-// new node carries).
-unsigned int _nServingGeneration = 1;
-
 inline TarvelNode* _named(TarvelBasicNode* node)
 {
     return node && (node->GetType() & TarvelBasicNode::NodeCode) ? static_cast<TarvelNode*>(node) : nullptr;
@@ -121,17 +115,6 @@ TarvelNode::Extras* TarvelNode::_needExtras()
     return _extras;
 }
 
-int TarvelOidIndexesAlive()
-{
-    return _nOidIndexes;
-}
-
-void TarvelOidIndexServingChanged()
-{
-    if (++_nServingGeneration == 0)
-        _nServingGeneration = 1;
-}
-
 // ---- Construction and destruction ---------------------------------------
 
 TarvelNode::TarvelNode(int type, TarvelBasicNode* father)
@@ -221,8 +204,9 @@ TarvelNode::~TarvelNode()
     if (extras->OidIndex)
     {
         delete extras->OidIndex;
-        --_nOidIndexes;
-        TarvelOidIndexServingChanged();
+        TarvelTransaction* tree = GetCurrentTransaction();
+        TarvelOidTreeState::IndexOut(tree);
+        TarvelOidTreeState::ServingChanged(tree);
     }
     if (extras->ApplicationObject)
         extras->ApplicationObject->Release();
@@ -249,8 +233,10 @@ int TarvelNode::_isolateNode(TarvelTransaction* transaction)
         {
             _extras->OidIndex = nullptr;
             delete index;
-            --_nOidIndexes;
-            TarvelOidIndexServingChanged();
+            // Notes below may name it until the subtree is gone.
+            TarvelTransaction* tree = GetCurrentTransaction();
+            TarvelOidTreeState::IndexOut(tree);
+            TarvelOidTreeState::ServingChanged(tree);
         }
         _servingGeneration = 0;
         SetApplicationObject(nullptr);
@@ -544,7 +530,7 @@ int TarvelNode::InitOidAccess()
             extras->OidIndex = index;
             // Grows with the objects it holds, so that a search stays short.
             index->SetGrowing(1);
-            ++_nOidIndexes;
+            TarvelOidTreeState::IndexIn(GetCurrentTransaction());
         }
         // Entries below now belong here; the notes of serving indexes go
         // out of date there, once the index serving the father is found.
@@ -575,7 +561,10 @@ int TarvelNode::CompareOid(const void* a, const void* b)
 
 QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
 {
-    const unsigned int generation = _nServingGeneration;
+    if (!node)
+        return nullptr;
+    // The climb stays in node's tree, whose generation dates the notes.
+    const unsigned int generation = TarvelOidTreeState::Generation(node->_father ? node->_transaction : nullptr);
     QelHashTableMultiple* index = nullptr;
     const TarvelNode* n = node;
     for (; n; n = n->GetFather())
@@ -585,12 +574,14 @@ QelHashTableMultiple* TarvelNode::_servingFrom(const TarvelNode* node)
             index = own;
             break;
         }
-        if (n->_servingGeneration == generation)
+        if (generation != 0 && n->_servingGeneration == generation)
         {
             index = n->_serving;
             break;
         }
     }
+    if (generation == 0)
+        return index; // a tree without a transaction keeps no notes
     // Noted on the way, so that the next look-up from below stops early:
     // a chain built downwards then costs one step per node.
     for (const TarvelNode* m = node; m != n; m = m->GetFather())
@@ -619,6 +610,9 @@ long TarvelNode::SearchByOid(int type, const QelString& oid, QelListPtrTarvelNod
     _getOidHashList(index);
     if (!index)
         return 1;
+    // Objects the index holds back (a burst of them just entered) are
+    // filed first, so that the search is one probe.
+    index->Settle();
     TarvelOidSearchKey key(oid);
     int bucket = 0, slot = 0;
     for (void* item = index->LocatePosition(&key, bucket, slot); item; item = index->NextPosition(&key, bucket, slot))

@@ -6,16 +6,17 @@
 
 #include "TarvelOidIndexCount.h"
 
-int TarvelOidIndexMove::_nOpenGuards = 0;
-
-TarvelOidIndexMove::TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather)
-    : _moved(nullptr), _before(nullptr)
+TarvelOidIndexMove::TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather,
+                                       TarvelTransaction* oldTree, TarvelTransaction* newTree)
+    : _oldTree(oldTree), _newTree(newTree != oldTree ? newTree : nullptr), _moved(nullptr), _before(nullptr)
 {
-    if (_nOpenGuards++ > 0)
+    const int open = TarvelOidTreeState::MoveStarts(_oldTree) + TarvelOidTreeState::MoveStarts(_newTree);
+    if (open > 0)
     {
         // Only the outermost guard moves entries; the notes of serving
         // indexes cannot tell what an inner move changed.
-        TarvelOidIndexServingChanged();
+        TarvelOidTreeState::ServingChanged(_oldTree);
+        TarvelOidTreeState::ServingChanged(_newTree);
         return;
     }
     // Below an unnamed node no index of the tree above reaches, wherever
@@ -33,7 +34,8 @@ TarvelOidIndexMove::TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasic
 
 TarvelOidIndexMove::~TarvelOidIndexMove()
 {
-    --_nOpenGuards;
+    TarvelOidTreeState::MoveEnds(_oldTree);
+    TarvelOidTreeState::MoveEnds(_newTree);
     if (!_moved)
         return;
     int own = 0;
@@ -61,7 +63,7 @@ void TarvelOidIndexMove::IndexCreated(TarvelNode* owner)
     QelHashTableMultiple* above = nullptr;
     if (TarvelNode* father = owner->GetFather())
         father->_getOidHashList(above);
-    TarvelOidIndexServingChanged();
+    TarvelOidTreeState::ServingChanged(owner->GetCurrentTransaction());
     QelHashTableMultiple* own = nullptr;
     owner->_getOidHashList(own);
     if (own && above != own)

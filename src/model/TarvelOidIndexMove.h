@@ -6,6 +6,7 @@
 class QelHashTableMultiple;
 class TarvelBasicNode;
 class TarvelNode;
+class TarvelTransaction;
 
 // Keeps the OID entries of a subtree in the index that serves it while the
 // subtree changes place in the tree.
@@ -17,17 +18,25 @@ class TarvelNode;
 // serves and that may be freed. The tree's move operations place one guard
 // around the change of links:
 //
-//     TarvelOidIndexMove guard(child, newFather);  // notes the serving index
-//     ... cut and link child ...                     // its end moves entries
+//     {
+//         TarvelOidIndexMove guard(child, newFather, oldTree, newTree);
+//         ... cut and link child ...      // the guard's end moves entries
+//     }
 //
-// Only the outermost guard acts. A move among the children of one father
-// costs nothing; any other move costs one look-up of the serving index before
-// and one after, and a walk of the subtree only when the two differ. Not thread-safe (one tree is used from one thread at a time).
+// oldTree and newTree are the transactions of the trees the subtree leaves
+// and enters (the same one for a move within a tree, null for a tree
+// without one); both must outlive the guard. Only the outermost guard of
+// those trees acts. A move among the children of one father costs nothing;
+// any other move costs one look-up of the serving index before and one
+// after, and a walk of the subtree only when the two differ. The state a
+// guard keeps lives in the trees (TarvelOidIndexCount.h): moves in
+// different trees never meet; one tree is used from one thread at a time.
 class TarvelOidIndexMove
 {
 public:
     // moved is about to be linked under newFather (null: cut out).
-    TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather);
+    TarvelOidIndexMove(TarvelBasicNode* moved, const TarvelBasicNode* newFather, TarvelTransaction* oldTree,
+                       TarvelTransaction* newTree);
     ~TarvelOidIndexMove();
     TarvelOidIndexMove(const TarvelOidIndexMove&) = delete;
     TarvelOidIndexMove& operator=(const TarvelOidIndexMove&) = delete;
@@ -53,9 +62,8 @@ private:
     // an index of its own, which then serves its whole subtree.
     static QelHashTableMultiple* _indexAbove(const TarvelNode* node, int& own);
 
-    // Guards currently open; only the outermost one acts.
-    static int _nOpenGuards;
-
+    TarvelTransaction* _oldTree;
+    TarvelTransaction* _newTree;
     TarvelNode* _moved;
     QelHashTableMultiple* _before;
 };

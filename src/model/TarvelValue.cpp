@@ -336,52 +336,59 @@ long TarvelValue::SetValue(TarvelNode* node)
     return QEL_S_OK;
 }
 
-namespace
+long TarvelValue::_storeText(int kind, const QelUnicodeString& text)
 {
-
-long StoreText(QelUnicodeString*& held, const QelUnicodeString& text)
-{
-    if (held)
+    if (_type == kind && _storage.text)
     {
-        *held = text;
+        *_storage.text = text;
         return QEL_S_OK;
     }
-    held = NewCopy(text);
-    return held ? QEL_S_OK : QEL_E_FAIL;
+    // Made before the old content goes, so that a value that cannot have
+    // its new text keeps what it held.
+    QelUnicodeString* made = NewCopy(text);
+    if (!made)
+        return QEL_E_FAIL;
+    _changeKind(kind);
+    _storage.text = made;
+    return QEL_S_OK;
 }
-
-}  // namespace
 
 long TarvelValue::SetValue(const QelUnicodeString& text)
 {
-    _changeKind(kString);
-    return StoreText(_storage.text, text);
+    return _storeText(kString, text);
 }
 
 long TarvelValue::SetFileName(const QelUnicodeString& path)
 {
-    _changeKind(kFileName);
-    return StoreText(_storage.text, path);
+    return _storeText(kFileName, path);
 }
 
 long TarvelValue::SetDirectoryPath(const QelUnicodeString& path)
 {
-    _changeKind(kFolderPath);
-    return StoreText(_storage.text, path);
+    return _storeText(kFolderPath, path);
 }
 
 long TarvelValue::SetValue(const QelBinary& bytes)
 {
-    _changeKind(kBinary);
-    if (!_storage.bytes)
-        _storage.bytes = NewCopy(bytes);
-    else if (_storage.bytes != &bytes)
-        *_storage.bytes = bytes;
-    if (!_storage.bytes)
+    if (_type == kBinary && _storage.bytes)
+    {
+        if (_storage.bytes != &bytes)
+            *_storage.bytes = bytes;
+        // The copy of a binary cannot report a failed allocation other than
+        // by its length (the held bytes are then unchanged).
+        return _storage.bytes->getLength() == bytes.getLength() ? QEL_S_OK : QEL_E_FAIL;
+    }
+    QelBinary* made = NewCopy(bytes);
+    if (made && made->getLength() != bytes.getLength())
+    {
+        delete made;
+        made = nullptr;
+    }
+    if (!made)
         return QEL_E_FAIL;
-    // The copy of a binary cannot report a failed allocation other than by
-    // its length.
-    return _storage.bytes->getLength() == bytes.getLength() ? QEL_S_OK : QEL_E_FAIL;
+    _changeKind(kBinary);
+    _storage.bytes = made;
+    return QEL_S_OK;
 }
 
 long TarvelValue::SetValue(const QelTime& time)
@@ -389,28 +396,37 @@ long TarvelValue::SetValue(const QelTime& time)
     // Only dates whose text form reads back (four-digit years in UTC).
     if (!TarvelIsReportableDate(time))
         return QEL_E_INVALIDARG;
-    _changeKind(kDate);
-    if (_storage.time)
+    return _storeTime(time);
+}
+
+long TarvelValue::_storeTime(const QelTime& time)
+{
+    if (_type == kDate && _storage.time)
     {
         *_storage.time = time;
         return QEL_S_OK;
     }
-    _storage.time = NewCopy(time);
-    return _storage.time ? QEL_S_OK : QEL_E_FAIL;
+    QelTime* made = NewCopy(time);
+    if (!made)
+        return QEL_E_FAIL;
+    _changeKind(kDate);
+    _storage.time = made;
+    return QEL_S_OK;
 }
 
 long TarvelValue::SetNlsValue(const QelString& key)
 {
-    _changeKind(kNlsString);
     QelString stripped(key);
     stripped.Strip(3, ' ');
     QelUnicodeString text;
     const long result = TarvelBasicNode::ComputeNlsNameFromKey(QelUnicodeString(stripped), text);
-    if (!_storage.nls)
+    if (_type != kNlsString || !_storage.nls)
     {
-        _storage.nls = NewCopy(TarvelNlsPair());
-        if (!_storage.nls)
+        TarvelNlsPair* made = NewCopy(TarvelNlsPair());
+        if (!made)
             return QEL_E_FAIL;
+        _changeKind(kNlsString);
+        _storage.nls = made;
     }
     _storage.nls->key = stripped;
     _storage.nls->text = text;
@@ -422,93 +438,74 @@ long TarvelValue::SetNlsValueFromString(const QelUnicodeString& key)
     return SetNlsValue(key.ConvertToChar());
 }
 
+// The text readers convert first and change the value only once the text has
+// been read: a refused text leaves the value as it was, kind included.
+
 long TarvelValue::SetBooleanString(const QelUnicodeString& text)
 {
-    _changeKind(kBoolean);
+    int flag = 0;
     if (text == TarvelStreamBuffer::usXmlTrueTag)
-        _storage.number = 1;
-    else if (text == TarvelStreamBuffer::usXmlFalseTag)
-        _storage.number = 0;
-    else
+        flag = 1;
+    else if (!(text == TarvelStreamBuffer::usXmlFalseTag))
         return QEL_E_INVALIDARG;
+    _changeKind(kBoolean);
+    _storage.number = flag;
     return QEL_S_OK;
 }
 
 long TarvelValue::SetIntegerFromString(const QelUnicodeString& text)
 {
-    _changeKind(kInteger);
     int number = 0;
     if (IsOutOfIntegerRange(text) || !text.ConvertToNum(&number, "%d"))
         return QEL_E_INVALIDARG;
+    _changeKind(kInteger);
     _storage.number = number;
     return QEL_S_OK;
 }
 
 long TarvelValue::SetDoubleFromString(const QelUnicodeString& text)
 {
-    _changeKind(kFloat);
     double number = 0.0;
     if (!text.ConvertToNum(&number, "%le") || IsOutOfDoubleRange(text, number))
         return QEL_E_INVALIDARG;
+    _changeKind(kFloat);
     _storage.real = number;
     return QEL_S_OK;
 }
 
 long TarvelValue::SetBinaryFromString(const QelUnicodeString& text)
 {
-    _changeKind(kBinary);
     const int length = text.GetLengthInChar();
     // An odd length leaves a last character without its partner.
     if (length == 0 || length % 2 != 0)
         return QEL_E_INVALIDARG;
-
-    // Check every pair before touching the held bytes, which stay as they
-    // were when the text is refused.
-    unsigned char byte = 0;
-    {
-        CharacterCursor cursor(text);
-        while (!cursor.AtEnd())
-        {
-            char pair[2];
-            pair[0] = cursor.Next();
-            pair[1] = cursor.AtEnd() ? '\0' : cursor.Next();
-            if (TarvelBasicNode::DecodeBinaryCharacter(pair, byte) != 0)
-                return QEL_E_INVALIDARG;
-        }
-    }
-
-    if (!_storage.bytes)
-    {
-        _storage.bytes = NewCopy(QelBinary());
-        if (!_storage.bytes)
-            return QEL_E_FAIL;
-    }
     const int count = length / 2;
-    const int resized = _storage.bytes->Resize(count);
-    if (resized < 0)
+    QelBinary bytes;
+    if (bytes.Resize(count) < 0)
         return QEL_E_FAIL;
-    unsigned char* target = _storage.bytes->getArray();
+    unsigned char* target = bytes.getArray();
+    if (!target)
+        return QEL_E_FAIL;
     CharacterCursor cursor(text);
-    for (int i = 0; i < count && target; ++i)
+    for (int i = 0; i < count; ++i)
     {
         char pair[2];
         pair[0] = cursor.Next();
-        pair[1] = cursor.Next();
-        TarvelBasicNode::DecodeBinaryCharacter(pair, target[i]);
+        pair[1] = cursor.AtEnd() ? '\0' : cursor.Next();
+        if (TarvelBasicNode::DecodeBinaryCharacter(pair, target[i]) != 0)
+            return QEL_E_INVALIDARG;
     }
-    return resized;
+    return SetValue(bytes);
 }
 
 long TarvelValue::SetDateFromString(const QelUnicodeString& text)
 {
-    _changeKind(kDate);
-    if (!_storage.time)
-    {
-        _storage.time = NewCopy(QelTime());
-        if (!_storage.time)
-            return QEL_E_FAIL;
-    }
-    return DecodeDate(text, *_storage.time) == 0 ? QEL_S_OK : QEL_E_FAIL;
+    // Decoded into a time of its own: a text that does not decode leaves
+    // the held date whole.
+    QelTime time;
+    if (DecodeDate(text, time) != 0)
+        return QEL_E_FAIL;
+    return _storeTime(time);
 }
 
 long TarvelValue::SetValueFromString(int kind, const QelUnicodeString& text)

@@ -254,14 +254,22 @@ int TarvelBasicMetric::GetFromStream(const QelUnicodeString& name, QelUnicodeStr
     _settle();
     if (name == cIsSetAttribute)
     {
+        // A metric whose value is not set holds no positions: none are
+        // written for it, so none may stay hidden behind the flag.
         _setValueSetFlag(value == cTrue);
+        if (!IsValueSet())
+            _dropPositions();
         return 0;
     }
     if (name == cTypeAttribute)
     {
-        // The kind is replaced as read, without the kind rule of the setters.
+        // A report gives the kind before the values, and a node read again
+        // is emptied first: the kind is replaced as read unless values are
+        // already held (an attribute out of order), which keep their kind.
         int word = static_cast<int>(_statusWord());
         _getTypeTagFromType(value, word);
+        if (!_mayTakeKind(word & ValueTypeMask))
+            return 1;
         _statusWord() = static_cast<unsigned int>(word);
         return 0;
     }

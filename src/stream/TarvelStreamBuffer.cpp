@@ -10,6 +10,7 @@
 #include "TarvelStreamFile.h"
 #include "TarvelStreamText.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,8 @@ TarvelStreamBuffer::~TarvelStreamBuffer()
 
 void TarvelStreamBuffer::_dropTemporaryFile()
 {
+    // The cleaning up of a failed save keeps the failure's cause in errno.
+    const int cause = errno;
     if ((FileState & cFileOpen) != 0)
     {
         QelFClose(Descriptor);
@@ -165,6 +168,7 @@ void TarvelStreamBuffer::_dropTemporaryFile()
     }
     Descriptor = cNoDescriptor;
     FileState &= ~(cFileOpen | cFileWritten | cFileInPlace);
+    errno = cause;
 }
 
 int TarvelStreamBuffer::_openTemporaryFile()
@@ -400,7 +404,9 @@ int TarvelStreamBuffer::Commit()
     FileState = cFileOwned;
     if (closed < 0 || QelRenameFile(TemporaryName, TargetName) < 0)
     {
+        const int cause = errno;
         QelDeleteFile(TemporaryName);
+        errno = cause;
         return 1;
     }
     // The rename is durable only once the directory entry is on disk. Some
@@ -423,6 +429,47 @@ int TarvelStreamBuffer::Abort()
         return 0;
     }
     return (FileState & cFileWritten) != 0 ? 1 : 0;
+}
+
+int TarvelStreamBuffer::SaveBytesAsFile(const QelUnicodeString& fileName, const char* bytes, unsigned long long length)
+{
+    if (fileName.IsNull())
+    {
+        errno = EINVAL;
+        return 1;
+    }
+    TarvelStreamBuffer file(fileName, 0, cReportBufferSize);
+    if (file.Storage == nullptr)
+    {
+        errno = ENOMEM;
+        return 1;
+    }
+    // No bytes is an empty file, put in place as any other: Commit makes no
+    // file for a buffer that never held anything.
+    if (length == 0 && file._openTemporaryFile() != 0)
+        return 1;
+    while (length > 0)
+    {
+        const unsigned int room = file.Capacity - file.UsedLength;
+        const unsigned int piece = length < room ? static_cast<unsigned int>(length) : room;
+        std::memcpy(file.Storage + file.UsedLength, bytes, piece);
+        file.UsedLength += piece;
+        bytes += piece;
+        length -= piece;
+        if (file.UsedLength == file.Capacity && file._flushBufferOnDisk() != 0)
+            return 1;
+    }
+    return file.Commit();
+}
+
+void TarvelStreamBuffer::RemoveLeftoverFiles(const QelUnicodeString& fileName)
+{
+    QelUnicodeString target;
+    int inPlace = 0;
+    const int cause = errno;
+    if (TarvelStreamFile::ResolveSaveTarget(fileName, target, inPlace) == 0 && !inPlace)
+        TarvelStreamFile::RemoveLeftoverFiles(target);
+    errno = cause;
 }
 
 int TarvelStreamBuffer::Reset()

@@ -3,6 +3,7 @@
 #include <TarvelModel/QelUnicodeString.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,9 @@ std::uint64_t Mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-std::uint64_t _nNameCounter = 0;
+// Shared by the saves of every thread: each name tried takes a number of its
+// own (the O_EXCL creation below still decides).
+std::atomic<std::uint64_t> _nNameCounter{0};
 
 // Links followed before a chain is taken for a loop (the system's own limit).
 constexpr int cLinkHops = 40;
@@ -86,13 +89,20 @@ int ResolveSaveTarget(const QelUnicodeString& name, QelUnicodeString& target, in
             std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
             const ssize_t length = readlink(path.c_str(), &link[0], link.size());
             if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
+            {
+                if (length >= 0)
+                    errno = ENAMETOOLONG;
                 return 1;
+            }
             link.resize(static_cast<std::size_t>(length));
             path = link[0] == '/' ? link : DirectoryOf(path) + link;
             continue;
         }
         if (S_ISDIR(st.st_mode))
+        {
+            errno = EISDIR;
             return 1;
+        }
         if (S_ISREG(st.st_mode))
         {
             // The rights of the process itself (effective ids), as writing
@@ -105,23 +115,31 @@ int ResolveSaveTarget(const QelUnicodeString& name, QelUnicodeString& target, in
         target = QelUnicodeString(path.c_str(), static_cast<int>(path.size()));
         return 0;
     }
+    errno = ELOOP;
     return 1;
 }
 
 int OpenInPlace(const QelUnicodeString& target, unsigned int& descriptor)
 {
+    // Opened without waiting: a FIFO that no process reads would otherwise
+    // hold the save forever; it is refused (ENXIO) instead. The writes
+    // themselves wait as usual.
     int fd;
     do
-        fd = open(target.CastToCharPtr(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(target.CastToCharPtr(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return 1;
     struct stat st;
     // A regular file put there since the target was looked at would be
     // overwritten without its earlier content being kept.
-    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     {
+        const int cause = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? EEXIST : errno;
         close(fd);
+        errno = cause;
         return 1;
     }
     descriptor = static_cast<unsigned int>(fd);
@@ -142,7 +160,7 @@ int CreateTemporaryFile(const QelUnicodeString& finalName, QelUnicodeString& tem
     const std::string prefix = std::string(base) + cTemporaryMark + std::to_string(pid) + "-";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        std::uint64_t bits = Mix(seed + ++_nNameCounter);
+        std::uint64_t bits = Mix(seed + _nNameCounter.fetch_add(1, std::memory_order_relaxed) + 1);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i)
         {

@@ -16,11 +16,14 @@ namespace TarvelStreamFile
 // it is, with no temporary file and no rename. 0 on success; 1 when the save
 // is refused: an existing regular file that the process may not write (a
 // rename would go through where the directory allows it, but it would not be
-// the caller's file to replace), a directory, a loop of links.
+// the caller's file to replace), a directory, a loop of links; errno then
+// tells which (EACCES or EROFS, EISDIR, ELOOP).
 int ResolveSaveTarget(const QelUnicodeString& name, QelUnicodeString& target, int& inPlace);
 
 // Opens target, a file that ResolveSaveTarget found to be written in place,
-// for writing without truncating or creating it. 0 on success.
+// for writing without truncating or creating it, and without waiting for a
+// reader: a FIFO that no process reads is refused with errno ENXIO. 0 on
+// success; otherwise 1, errno telling why.
 int OpenInPlace(const QelUnicodeString& target, unsigned int& descriptor);
 
 // Creates a new empty file "<finalName>.tmp-<pid>-XXXXXX" (the writer's

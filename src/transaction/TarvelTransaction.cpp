@@ -123,6 +123,9 @@ long TarvelTransaction::CloseTransaction(int)
     delete _removedNodes;
     _removedNodes = nullptr;
     _state = CloseState;
+    // Kept only for this close: nothing else leads to it any more.
+    if (_destroyAtClose && _nodesInSession <= 0 && !_firstChild && _transaction == this)
+        delete this;
     return result;
 }
 
@@ -319,6 +322,7 @@ long TarvelTransaction::GetNextEvent(TarvelEventTransactionIterator& it, int& or
 int TarvelTransaction::AddNewInstance()
 {
     ++_nodesInSession;
+    _destroyAtClose = false; // its tree leads to it again
     // INT_MAX itself is never an id: "id + 1" must stay representable.
     if (_lastInstanceId < INT_MAX - 1)
         return ++_lastInstanceId;

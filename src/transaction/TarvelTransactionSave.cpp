@@ -238,6 +238,8 @@ long TarvelBasicNode::SaveAtCloseTransaction(const QelUnicodeString& directory, 
     {
         if (transaction->GetTransactionState() == TarvelTransaction::StoppedState)
             transaction->ActivateEventRecording();
+        // The journal goes on with this transaction, whatever its tree holds.
+        transaction->_destroyAtClose = false;
         closed = transaction->CloseTransaction(1);
     }
     else

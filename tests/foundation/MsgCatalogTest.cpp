@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -52,9 +55,9 @@ protected:
     {
         setenv("QelInstallPath", value.c_str(), 1);
     }
-    static std::string Message(const char* catalog, const char* key)
+    static std::string Message(const std::string& catalog, const char* key)
     {
-        return QelMsgCatalog::BuildMessage(QelString(catalog), QelString(key), nullptr, 0,
+        return QelMsgCatalog::BuildMessage(QelString(catalog.c_str()), QelString(key), nullptr, 0,
                                            QelUnicodeString("<default>"), nullptr)
             .UTF8();
     }
@@ -106,4 +109,34 @@ TEST_F(MsgCatalogTest, ReadOnceAndKeptPerInstallPath)
     EXPECT_EQ(Message("TarvelTest", "Greeting"), "<default>");
     UseInstallPath(_dir.Path() + "/");
     EXPECT_EQ(Message("TarvelTest", "Greeting"), "changed");
+}
+
+// Look-ups from eight threads at once, two of which also empty the cache
+// again and again, so that catalogs are read, found and forgotten while the
+// others read texts out of them.
+TEST_F(MsgCatalogTest, LookUpsFromEightThreads)
+{
+    WriteCatalog("Greeting = Hello world\nUnicode = caf\xC3\xA9\n");
+    ASSERT_TRUE(WriteFile(_catalogDir + "/Second.nls", "Greeting = second catalog\n"));
+    constexpr int cThreads = 8;
+    constexpr int cRounds = 400;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < cThreads; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < cRounds; ++round)
+            {
+                if (t < 2 && round % 16 == 0)
+                    QelMsgCatalog::ClearCache();
+                if (Message("TarvelTest", "Greeting") != "Hello world" ||
+                    Message("TarvelTest", "Unicode") != "caf\xC3\xA9" ||
+                    Message("Second", "Greeting") != "second catalog" ||
+                    Message("TarvelTest", "Missing") != "<default>" ||
+                    Message("Catalog" + std::to_string(round % 8), "Greeting") != "<default>")
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -237,6 +237,40 @@ TEST_F(LoadJsonTest, MalformedJsonIsRefusedWithItsPlace)
     }
 }
 
+// A text of a report ends at its first zero byte and XML cannot carry one:
+// an escaped zero in a JSON string is refused at the offset of its escape,
+// wherever the string stands, rather than cutting the text there.
+TEST_F(LoadJsonTest, AnEscapedZeroByteIsRefusedAtItsEscape)
+{
+    const std::string head = "{\"class\":\"Node\",\"children\":[{\"class\":\"Object\",\"Name\":\"A\"},";
+    const std::string rows[] = {
+        head + "{\"class\":\"ClassObject\",\"Name\":\"Ass\\u0000embly\"}]}",
+        head + "{\"class\":\"Object\",\"Name\":\"B\",\"Oid\":\"00\\u000000\"}]}",
+        head + "{\"class\":\"Object\",\"Name\":\"B\\n\\u00e9\\u0000\"}]}",
+        head + "{\"class\":\"Metric\",\"type\":\"string\",\"value\":[\"x\",\"\\u0000\"]}]}",
+        head + "{\"class\":\"Object\",\"Na\\u0000me\":\"B\"}]}",
+    };
+    for (const std::string& text : rows)
+    {
+        SCOPED_TRACE(text.substr(head.size()));
+        std::string message;
+        EXPECT_EQ(1, Load(text, &message));
+        const std::string at = "byte " + std::to_string(text.find("\\u0000")) + ": ";
+        EXPECT_EQ(0u, message.find(at + "a string holds an escaped zero byte")) << message;
+        EXPECT_EQ("Node:Root(Object:A)", Picture(root));
+        root->RemoveAllChildren();
+    }
+
+    // An escaped reverse solidus before "u0000" is plain text.
+    ASSERT_EQ(0, Load(head + "{\"class\":\"Object\",\"Name\":\"B\\\\u0000\"}]}"));
+    EXPECT_EQ("Node:Root(Object:A,Object:B\\u0000)", Picture(root));
+    root->RemoveAllChildren();
+
+    // The XML form refuses the character reference of the zero byte.
+    ASSERT_EQ(1, LoadText(folder, root, Doc("<Node><Object Name=\"Ass&#0;embly\"/></Node>")));
+    EXPECT_EQ(nullptr, root->ScanChildren(nullptr));
+}
+
 // JSON the reader takes whose content the handler treats as from XML.
 TEST_F(LoadJsonTest, StrangeButWellFormedReportsLoadAsTheirXmlWould)
 {
@@ -261,14 +295,12 @@ TEST_F(LoadJsonTest, StrangeButWellFormedReportsLoadAsTheirXmlWould)
                       "{\"class\":\"Unknown\",\"children\":[{\"class\":\"Object\",\"Name\":\"Lost\"}]},"
                       "{\"Name\":\"NoClass\"},"
                       "{\"class\":\"Object\",\"Name\":\"O\",\"colour\":\"red\",\"classRef\":\"777\",\"from\":\"778\"},"
-                      // "\u0000" ends a text
-                      "{\"class\":\"Object\",\"Name\":\"Cut\\u0000off\"},"
                       // corrupt and undecodable blocks are dropped
                       + DataObject("!!!!####") + "," + DataObject(EncodeBlock("<Object Name=\"Lost\"")) + "," +
                       DataObject(EncodeBlock("<Object Name=\"Lost\"/>"), "7") + "," +
                       DataObject(EncodeBlock("<Object Name=\"FromBlock\"/>")) +
                       "]}"));
-    EXPECT_EQ("Node:Root(Metric:M,Object:Big,Metric:N,Set:S,Object:O,Object:Cut,Object:FromBlock)", Picture(root));
+    EXPECT_EQ("Node:Root(Metric:M,Object:Big,Metric:N,Set:S,Object:O,Object:FromBlock)", Picture(root));
     int value = 0;
     metric->GetValue(value);
     EXPECT_EQ(12, value);

@@ -140,7 +140,8 @@ TEST_F(MetricObjectTest, GettersOfObjectValues)
         {"string metric", 0, 0, 0, QEL_E_FAIL, QEL_E_FAIL, QEL_E_FAIL},
         {"object metric, not set", 512, 0, 0, QEL_S_FALSE, QEL_S_FALSE, QEL_S_FALSE},
         {"object metric with an object", 512, 1, 0, QEL_S_OK, QEL_S_OK, QEL_S_OK},
-        {"object metric without object", 512, 1, 1, QEL_E_FAIL, QEL_S_FALSE, QEL_S_FALSE},
+        // Set without an object: not set, as after a text given to the kind.
+        {"object metric without object", 512, 1, 1, QEL_S_FALSE, QEL_S_FALSE, QEL_S_FALSE},
     };
     for (const Row& row : rows)
     {

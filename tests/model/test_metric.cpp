@@ -166,9 +166,14 @@ TEST_F(MetricTest, KindRuleWithAndWithoutValues)
     metric->SetValueType(3);
     EXPECT_EQ(metric->GetValueType(), 8);
 
-    // A list of an unknown kind is refused with kind 8 stored.
+    // A list of an unknown kind is refused and changes nothing; so is one
+    // of a kind without texts, whatever the bits above the kind.
+    metric->SetValueType(4);
     EXPECT_EQ(metric->SetValue(List({"x"}), 3), QEL_E_FAIL);
-    EXPECT_EQ(metric->GetValueType(), 8);
+    EXPECT_EQ(metric->GetValueType(), 4);
+    EXPECT_EQ(metric->IsValueSet(), 0);
+    EXPECT_EQ(metric->SetValue(List({"x"}), 0x10000 | 64), QEL_E_INVALIDARG);
+    EXPECT_EQ(metric->GetValueType(), 4);
     EXPECT_EQ(metric->IsValueSet(), 0);
 }
 
@@ -201,15 +206,17 @@ TEST_F(MetricTest, GrowthFromNoArrayToOneSlotTenAndDoubling)
     EXPECT_EQ(skipped->SetValue(5, 42), QEL_S_OK);
     EXPECT_EQ(skipped->Capacity(), 10);
     EXPECT_EQ(skipped->GetNumberOfValues(), 5);
+    // Positions passed over hold nothing: not set.
     for (int position = 1; position <= 4; ++position)
-        EXPECT_EQ(skipped->GetValue(position, number), QEL_E_FAIL) << position;
+        EXPECT_EQ(skipped->GetValue(position, number), QEL_S_FALSE) << position;
+    EXPECT_EQ(skipped->GetValue(6, number), QEL_E_FAIL);
     EXPECT_EQ(Text(skipped->GetValue()), "||||42");
     EXPECT_EQ(skipped->SetValue(15, 7), QEL_S_OK);
     EXPECT_EQ(skipped->Capacity(), 20);
     EXPECT_EQ(skipped->GetNumberOfValues(), 15);
     EXPECT_EQ(skipped->GetValue(5, number), QEL_S_OK);
     EXPECT_EQ(number, 42);
-    EXPECT_EQ(skipped->GetValue(14, number), QEL_E_FAIL);
+    EXPECT_EQ(skipped->GetValue(14, number), QEL_S_FALSE);
     // Writing below the count keeps the count.
     EXPECT_EQ(skipped->SetValue(2, 3), QEL_S_OK);
     EXPECT_EQ(skipped->GetNumberOfValues(), 15);
@@ -294,23 +301,29 @@ TEST_F(MetricTest, SingleSetterDiscardsLaterPositions)
     // A later append starts again at position 2, which holds nothing old.
     metric->SetValue(4, QelUnicodeString("d"));
     QelUnicodeString text;
-    EXPECT_EQ(metric->GetValue(2, text), QEL_E_FAIL);
+    EXPECT_EQ(metric->GetValue(2, text), QEL_S_FALSE);
     EXPECT_EQ(Text(metric->GetValue()), "z|||d");
 }
 
-TEST_F(MetricTest, ListSetterStopsAtTheFirstRefusedText)
+TEST_F(MetricTest, ListSetterReadsEveryTextBeforeStoringAny)
 {
     TarvelBasicMetric* metric = new TarvelBasicMetric(root);
-    metric->SetValueType(2);
+    metric->SetValue(List({"7", "8"}), 2);
     EXPECT_EQ(metric->SetValue(List({"1", "x", "3"}), 2), QEL_E_INVALIDARG);
-    EXPECT_EQ(metric->GetNumberOfValues(), 3);
+    EXPECT_EQ(metric->GetNumberOfValues(), 2);
     EXPECT_NE(metric->IsValueSet(), 0);
-    int number = -1;
-    EXPECT_EQ(metric->GetValue(1, number), QEL_S_OK);
-    EXPECT_EQ(number, 1);
-    EXPECT_EQ(metric->GetValue(2, number), QEL_S_OK);
-    EXPECT_EQ(number, 0);
-    EXPECT_EQ(metric->GetValue(3, number), QEL_E_FAIL);
+    EXPECT_EQ(Text(metric->GetValue()), "7|8");
+
+    // On a metric without values the refused list does not take its kind.
+    TarvelBasicMetric* fresh = new TarvelBasicMetric(root);
+    EXPECT_EQ(fresh->SetValue(List({"1", "x"}), 4), QEL_E_INVALIDARG);
+    EXPECT_EQ(fresh->GetValueType(), 8);
+    EXPECT_EQ(fresh->GetNumberOfValues(), 0);
+    EXPECT_EQ(fresh->IsValueSet(), 0);
+
+    // A list that reads replaces every position.
+    EXPECT_EQ(metric->SetValue(List({"1", "2", "3"}), 2), QEL_S_OK);
+    EXPECT_EQ(Text(metric->GetValue()), "1|2|3");
 
     // An empty list with an accepted kind stores nothing.
     TarvelBasicMetric* empty = new TarvelBasicMetric(root);
@@ -325,10 +338,17 @@ TEST_F(MetricTest, SetValueAndType)
     EXPECT_EQ(metric->SetValueAndType(2, QelUnicodeString("12")), QEL_S_OK);
     EXPECT_EQ(metric->GetValueType(), 2);
     EXPECT_EQ(Text(metric->GetValue()), "12");
+    // Refused texts and codes that are not kinds change nothing.
     EXPECT_EQ(metric->SetValueAndType(1, QelUnicodeString("yes")), QEL_E_INVALIDARG);
-    EXPECT_EQ(metric->GetValueType(), 1);
+    EXPECT_EQ(metric->GetValueType(), 2);
     EXPECT_EQ(metric->SetValueAndType(3, QelUnicodeString("x")), QEL_E_FAIL);
-    EXPECT_EQ(metric->GetValueType(), 8);
+    EXPECT_EQ(metric->SetValueAndType(4096, QelUnicodeString("x")), QEL_E_FAIL);
+    EXPECT_EQ(metric->GetValueType(), 2);
+    EXPECT_EQ(Text(metric->GetValue()), "12");
+    TarvelBasicMetric* fresh = new TarvelBasicMetric(root);
+    fresh->SetValueType(4);
+    EXPECT_EQ(fresh->SetValueAndType(3, QelUnicodeString("x")), QEL_E_FAIL);
+    EXPECT_EQ(fresh->GetValueType(), 4);
 
     // A kind without a text reader marks the value set without storing.
     TarvelBasicMetric* stamp = new TarvelBasicMetric(root);
@@ -337,6 +357,13 @@ TEST_F(MetricTest, SetValueAndType)
     EXPECT_NE(stamp->IsValueSet(), 0);
     EXPECT_EQ(stamp->GetNumberOfValues(), 1);
     EXPECT_EQ(Text(stamp->GetValue()), "");
+    // The position set without a value reads as not set.
+    TarvelBasicMetric* link = new TarvelBasicMetric(root);
+    EXPECT_EQ(link->SetValueAndType(2048, QelUnicodeString("5")), QEL_S_FALSE);
+    TarvelNode* node = root;
+    EXPECT_EQ(link->GetValue(node), QEL_S_FALSE);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(link->GetValue(1, node), QEL_S_FALSE);
 }
 
 TEST_F(MetricTest, RemoveValueMovesLaterValuesDown)
@@ -507,12 +534,26 @@ TEST_F(MetricTest, CopyAndAssignmentTakeTheStatusButNotTheValues)
     EXPECT_TRUE(copy->GetName().IsNull());
     EXPECT_EQ(Text(copy->GetValue()), "");
 
+    // A metric that holds values keeps them with their kind and flag.
     TarvelBasicMetric* target = new TarvelBasicMetric(root);
     target->SetValue(QelUnicodeString("mine"));
     *target = *source;
     EXPECT_EQ(Text(target->GetName()), "Source");
-    EXPECT_EQ(target->GetValueType(), 2);
+    EXPECT_EQ(target->GetValueType(), 8);
     EXPECT_EQ(target->GetNumberOfValues(), 1);
+    EXPECT_EQ(Text(target->GetValue()), "mine");
+    TarvelBasicMetric* unset = new TarvelBasicMetric(root);
+    unset->SetValueType(2);
+    *target = *unset;
+    EXPECT_EQ(target->GetValueType(), 8);
+    EXPECT_NE(target->IsValueSet(), 0);
+
+    // Without values it takes both from the source.
+    TarvelBasicMetric* empty = new TarvelBasicMetric(root);
+    *empty = *source;
+    EXPECT_EQ(empty->GetValueType(), 2);
+    EXPECT_NE(empty->IsValueSet(), 0);
+    EXPECT_EQ(empty->GetNumberOfValues(), 0);
 }
 
 TEST_F(MetricTest, SettersRecordDataModificationsAndNotificationsDoNot)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -116,7 +117,7 @@ TEST_F(ValueTest, EveryKindRoundTripsThroughItsText)
     }
 }
 
-TEST_F(ValueTest, RefusedTextsGiveTheirResultAndLeaveTheNewKind)
+TEST_F(ValueTest, RefusedTextsGiveTheirResultAndLeaveTheValueAsItWas)
 {
     struct Row
     {
@@ -158,7 +159,14 @@ TEST_F(ValueTest, RefusedTextsGiveTheirResultAndLeaveTheNewKind)
         TarvelValue value;
         value.SetValue(QelUnicodeString("before"));
         EXPECT_EQ(value.SetValueFromString(row.kind, QelUnicodeString(row.input)), row.result);
-        EXPECT_EQ(value.GetValueType(), row.kind);
+        if (row.result >= 0)
+        {
+            // An untranslated key is no refusal: the key is stored.
+            EXPECT_EQ(value.GetValueType(), row.kind);
+            continue;
+        }
+        EXPECT_EQ(value.GetValueType(), 8);
+        EXPECT_EQ(Text(value.ToString()), "before");
     }
 }
 
@@ -220,7 +228,7 @@ TEST_F(ValueTest, MalformedTextsAreReadOrRefusedSafely)
         TarvelValue value;
         const QelUnicodeString text(row.input.data(), static_cast<int>(row.input.size()));
         EXPECT_EQ(value.SetValueFromString(row.kind, text), row.result);
-        EXPECT_EQ(value.GetValueType(), row.kind);
+        EXPECT_EQ(value.GetValueType(), row.result >= 0 ? row.kind : 0);
         if (row.written)
         {
             EXPECT_EQ(Text(value.ToString()), row.written);
@@ -256,12 +264,27 @@ TEST_F(ValueTest, RefusedTextKeepsTheContentOfTheSameKind)
     EXPECT_EQ(bytes.SetBinaryFromString(QelUnicodeString("0102ZZ")), QEL_E_INVALIDARG);
     EXPECT_EQ(Text(bytes.ToString()), "0102");
 
-    // A kind change zeroes the value before the text is refused.
-    TarvelValue changed;
-    changed.SetValue(QelUnicodeString("text"));
-    EXPECT_EQ(changed.SetIntegerFromString(QelUnicodeString("x")), QEL_E_INVALIDARG);
-    EXPECT_EQ(changed.GetValue(held), QEL_S_OK);
-    EXPECT_EQ(held, 0);
+    TarvelValue time;
+    ASSERT_EQ(time.SetDateFromString(QelUnicodeString("2013.01.05 09:07:03")), QEL_S_OK);
+    // The date is valid field by field but not in the calendar.
+    EXPECT_EQ(time.SetDateFromString(QelUnicodeString("2014.02.30 10:08:04")), QEL_E_FAIL);
+    EXPECT_EQ(Text(time.ToString()), "2013.01.05 09:07:03");
+
+    // A text that the new kind refuses does not change the kind either: the
+    // value keeps what it held.
+    TarvelValue other;
+    other.SetValue(QelUnicodeString("text"));
+    EXPECT_EQ(other.SetIntegerFromString(QelUnicodeString("x")), QEL_E_INVALIDARG);
+    EXPECT_EQ(other.GetValueType(), 8);
+    EXPECT_EQ(other.GetValue(held), QEL_E_FAIL);
+    EXPECT_EQ(Text(other.ToString()), "text");
+    for (int kind : {1, 4, 16, 32})
+    {
+        SCOPED_TRACE(kind);
+        EXPECT_LT(other.SetValueFromString(kind, QelUnicodeString("x")), 0);
+        EXPECT_EQ(other.GetValueType(), 8);
+        EXPECT_EQ(Text(other.ToString()), "text");
+    }
 }
 
 TEST_F(ValueTest, KindsWithoutTextReaderChangeNothing)
@@ -479,8 +502,17 @@ TEST_F(ValueTest, CopyKeepsTranslationAndAssignmentTranslatesAgain)
     TarvelValue source;
     ASSERT_EQ(source.SetNlsValue(QelString("Units.Weight")), QEL_S_OK);
 
-    // Without the shipped catalogs the key no longer translates.
-    setenv("QelInstallPath", "/nonexistent-install-path", 1);
+    // A directory of QelInstallPath with a catalog of other texts takes
+    // precedence over the shipped one.
+    char other[] = "/tmp/tarvel-catalog-XXXXXX";
+    ASSERT_NE(mkdtemp(other), nullptr);
+    const std::string folder = std::string(other) + "/resources/msgcatalog";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    FILE* catalog = std::fopen((folder + "/Units.nls").c_str(), "w");
+    ASSERT_NE(catalog, nullptr);
+    std::fputs("Weight = Gewicht in Kilogramm\n", catalog);
+    std::fclose(catalog);
+    setenv("QelInstallPath", other, 1);
     TarvelValue copied(source);
     TarvelValue assigned;
     assigned = source;
@@ -488,11 +520,12 @@ TEST_F(ValueTest, CopyKeepsTranslationAndAssignmentTranslatesAgain)
     copied.GetNlsValue(text);
     EXPECT_EQ(Text(text), "Weight in kilograms");
     assigned.GetNlsValue(text);
-    EXPECT_EQ(Text(text), "Units.Weight");
+    EXPECT_EQ(Text(text), "Gewicht in Kilogramm");
     QelString key;
     assigned.GetNlsValue(key, text);
     EXPECT_STREQ(key.CastToCharPtr(), "Units.Weight");
     setenv("QelInstallPath", TARVEL_SOURCE_DIR, 1);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(ValueTest, CopiesAreDeepAndAssignmentTakesTheSourceKind)

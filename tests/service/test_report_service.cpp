@@ -639,11 +639,13 @@ TEST_F(ReportServiceTest, DeletingWhatTheFacadeDesignates)
             ExpectNoCurrentExecution();
         if (row.What == DeleteRoot)
         {
-            // An open transaction would keep the deleted root until a close
-            // that nobody can reach any more: with nothing else in its tree
-            // it is closed and destroyed with the root (the sanitizer build
-            // reports any leak).
-            (void)transaction;
+            // An open transaction keeps the deleted root until the close of
+            // the caller that opened it, which destroys both (the sanitizer
+            // build reports any leak or use after the close).
+            if (row.OpenTransaction)
+            {
+                EXPECT_EQ(transaction->CloseTransaction(1), QEL_S_OK);
+            }
             EXPECT_EQ(Service::_xTarvelModelRoot, nullptr);
             TarvelExecution* again = nullptr;
             EXPECT_EQ(Service::CreateExecution("Again", again), QEL_E_FAIL);

@@ -301,8 +301,15 @@ TEST(VocabularyRead, Metrics)
          [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelBasicMetric>(node)->IsValueSet(), 0); }},
         {"basic metric", Make<TarvelBasicMetric>(), "type", "float", 0,
          [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelBasicMetric>(node)->GetValueType(), 4); }},
-        {"basic metric: a kind outside the list gives string", integers, "type", "Integer", 0,
+        {"basic metric: a kind outside the list gives string", Make<TarvelBasicMetric>(), "type", "Integer", 0,
          [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelBasicMetric>(node)->GetValueType(), 8); }},
+        {"basic metric: values keep their kind", integers, "type", "float", 1,
+         [](TarvelBasicNode* node, Tree&) {
+             EXPECT_EQ(As<TarvelBasicMetric>(node)->GetValueType(), 2);
+             EXPECT_EQ(As<TarvelBasicMetric>(node)->GetValue().UTF8(), "12");
+         }},
+        {"basic metric: a value not set holds no positions", integers, "isSet", "F", 0,
+         [](TarvelBasicNode* node, Tree&) { EXPECT_EQ(As<TarvelBasicMetric>(node)->GetNumberOfValues(), 0); }},
         {"metric: a value is appended", integers, "value", "15", 0, [](TarvelBasicNode* node, Tree&) {
              TarvelBasicMetric* metric = As<TarvelBasicMetric>(node);
              ASSERT_EQ(metric->GetNumberOfValues(), 2);
@@ -318,14 +325,14 @@ TEST(VocabularyRead, Metrics)
              EXPECT_EQ(metric->GetNumberOfValues(), 2);
              EXPECT_NE(metric->IsValueSet(), 0);
              int number = -1;
-             EXPECT_LT(metric->GetValue(2, number), 0);
+             EXPECT_EQ(metric->GetValue(2, number), 1);
              EXPECT_EQ(number, -1);
          }},
         {"metric: the empty text is an empty position", integers, "value", "", 0, [](TarvelBasicNode* node, Tree&) {
              TarvelBasicMetric* metric = As<TarvelBasicMetric>(node);
              EXPECT_EQ(metric->GetNumberOfValues(), 2);
              int number = -1;
-             EXPECT_LT(metric->GetValue(2, number), 0);
+             EXPECT_EQ(metric->GetValue(2, number), 1);
          }},
         {"string metric: the empty text is an empty string", Make<TarvelMetric>(), "value", "", 0,
          [](TarvelBasicNode* node, Tree&) {

@@ -9,6 +9,11 @@
 // that the trees are sound: links and usage lists point at live nodes and
 // match each other, every tree's ids are its nodes' own, the session counts
 // hold, saved reports parse, and a load-save round trip is a fixed point.
+// Metrics are driven through every setter, getter, removal, kind change,
+// object value, assignment and copy with texts that their kinds take and
+// refuse; after every step each position of every metric answers its own
+// kind's getter, a call that answered a failure has changed nothing, and
+// each metric whose state changed reports the same after a save and a load.
 //
 // It uses no test framework: a broken invariant is a message (Failure), so
 // that the test suite and the fuzzer report it each in their own way.
@@ -24,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <dirent.h>
@@ -272,7 +278,7 @@ public:
         if (TarvelReportService::_xTarvelModelRoot)
             _closeFacade();
         for (int guard = 0; !_known.empty() && guard < 100000; ++guard)
-            _top(const_cast<TarvelNode*>(_known.begin()->first))->Delete();
+            _deleteNode(_top(const_cast<TarvelNode*>(_known.begin()->first)));
         if (!_journalDirectory.empty())
         {
             if (DIR* directory = opendir(_journalDirectory.c_str()))
@@ -382,7 +388,13 @@ private:
 
     void _deleteNode(TarvelBasicNode* node)
     {
+        // As a caller does, the driver closes what it opened: a recording
+        // transaction whose last named node goes stays for that close.
+        TarvelTransaction* t = node->GetCurrentTransaction();
+        const bool recording = t && t != node && t->GetTransactionState() == TarvelTransaction::OpenState;
         node->Delete();
+        if (recording && t->GetNumberOfNodesInSession() <= 0 && !t->ScanChildren(nullptr))
+            t->CloseTransaction(1);
     }
 
     TarvelBasicNode* _anyNode()
@@ -412,7 +424,7 @@ private:
     {
         _collect();
         const bool full = static_cast<int>(_nodes.size()) >= cMaxNodes;
-        unsigned kind = _pick(26);
+        unsigned kind = _pick(30);
         if (_nodes.empty() || (full && kind < 8))
             kind = _nodes.empty() ? 0 : 10;   // grow from nothing, shrink when full
         switch (kind)
@@ -461,8 +473,10 @@ private:
             // Journal files are synced to the disk: kept rare, so that
             // the stress stays fast.
             return _pick(12) ? _order() : _journal();
-        default:
+        case 25:
             return _order();
+        default:
+            return _metricValue();
         }
     }
 
@@ -934,6 +948,497 @@ private:
         return "load into";
     }
 
+    // ---- Values of metrics ----------------------------------------------------
+
+    // Kinds given to the calls that take one: the twelve, and codes that are
+    // not kinds.
+    static constexpr int cKinds[15] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 3, 4096, 65537};
+    static constexpr int cPositions[7] = {-1, 1, 2, 3, 5, 0, -2};
+
+    // Texts that some kinds take and others refuse.
+    static QelUnicodeString _valueText(unsigned n)
+    {
+        static const char* const texts[] = {
+            "", "T", "F", "12", " 12 ", "-7", "2.5", "1e999", "abc", "x.y", "00AB", "00AB7",
+            "2013.01.05 09:07:03", "2013.13.05 09:07:03", "Units.Length", "a|b&c",
+        };
+        return QelUnicodeString(texts[n % (sizeof texts / sizeof texts[0])]);
+    }
+
+    static std::string _quoted(const QelUnicodeString& text) { return std::string("\"") + text.CastToCharPtr() + "\""; }
+
+    // The answer of the getter of kind at position of metric; 1 for the
+    // kinds without a getter of positions (timestamp, Object).
+    static long _ownGetter(const TarvelBasicMetric* metric, int kind, int position)
+    {
+        switch (kind)
+        {
+        case 1: { unsigned char flag = 0; return metric->GetValue(position, flag); }
+        case 2: { int number = 0; return metric->GetValue(position, number); }
+        case 4: { double number = 0; return metric->GetValue(position, number); }
+        case 8: { QelUnicodeString text; return metric->GetValue(position, text); }
+        case 16: { QelBinary bytes; return metric->GetValue(position, bytes); }
+        case 32: { QelTime time; return metric->GetValue(position, time); }
+        case 128: { QelUnicodeString path; return metric->GetFileName(position, path); }
+        case 256: { QelUnicodeString path; return metric->GetDirectoryPath(position, path); }
+        case 1024: { QelString key; QelUnicodeString text; return metric->GetNlsValue(position, key, text); }
+        case 2048: { TarvelNode* node = nullptr; return metric->GetValue(position, node); }
+        default: return 1;
+        }
+    }
+
+    static int _objectChildren(const TarvelBasicMetric* metric)
+    {
+        int count = 0;
+        for (TarvelNode* c = metric->ScanChildren(TarvelBasicNode::ObjectCode, nullptr); c;
+             c = metric->ScanChildren(TarvelBasicNode::ObjectCode, c))
+            count += dynamic_cast<TarvelObject*>(c) != nullptr;
+        return count;
+    }
+
+    // What a caller can read of a metric's values: kind, flag, count, each
+    // position's answer to its kind's getter and text, the object children.
+    static std::string _metricState(const TarvelBasicMetric* metric)
+    {
+        const int kind = metric->GetValueType();
+        std::string state = "kind " + std::to_string(kind) + (metric->IsValueSet() ? " set" : " not set") + ", " +
+                            std::to_string(metric->GetNumberOfValues()) + " positions [";
+        QelListValQelUnicodeString texts;
+        metric->GetValue(texts);
+        for (int p = 1; p <= metric->GetNumberOfValues(); ++p)
+        {
+            state += p > 1 ? ", " : "";
+            state += std::to_string(_ownGetter(metric, kind, p));
+            if (p <= texts.Size())
+                state += " " + _quoted(texts[p]);
+        }
+        return state + "], " + std::to_string(_objectChildren(metric)) + " objects";
+    }
+
+    // The state as the kind rule and the getters must see it.
+    static std::string _metricKinds(const TarvelBasicMetric* metric)
+    {
+        const int kind = metric->GetValueType();
+        const int count = metric->GetNumberOfValues();
+        if (count > 0 && !metric->IsValueSet())
+            return "a metric whose value is not set keeps positions";
+        QelListValQelUnicodeString texts;
+        metric->GetValue(texts);
+        for (int p = 1; p <= count; ++p)
+        {
+            const long answer = _ownGetter(metric, kind, p);
+            if (answer != 0 && answer != 1)
+                return "position " + std::to_string(p) + " of a metric of kind " + std::to_string(kind) +
+                       " refuses its kind's getter (" + std::to_string(answer) + ")";
+            if ((kind == 64 || kind == 512) && p <= texts.Size() && !texts[p].IsNull())
+                return "position " + std::to_string(p) + " of a metric of kind " + std::to_string(kind) +
+                       " holds a value";
+        }
+        if (kind == 512)
+        {
+            TarvelObject* object = nullptr;
+            const long answer = metric->GetValue(object);
+            if (answer != 0 && answer != 1)
+                return "an object metric refuses its object getter";
+        }
+        return std::string();
+    }
+
+    // A new metric of the class of metric, in a tree of its own.
+    static TarvelBasicMetric* _sameClass(const TarvelBasicMetric* metric)
+    {
+        if (dynamic_cast<const TarvelOption*>(metric))
+            return new TarvelOption(nullptr);
+        if (dynamic_cast<const TarvelMetric*>(metric))
+            return new TarvelMetric(nullptr, metric->GetType());
+        if (dynamic_cast<const TarvelAttribute*>(metric))
+            return new TarvelAttribute(nullptr);
+        if (dynamic_cast<const TarvelEnum*>(metric))
+            return new TarvelEnum(nullptr);
+        return new TarvelBasicMetric(nullptr, metric->GetType());
+    }
+
+    // A metric's own element in its report, without its child elements
+    // other than its values (object values, constraints and any other
+    // children are nodes of their own, checked with their trees).
+    static std::string _ownElement(const std::string& text, bool json)
+    {
+        if (json)
+        {
+            // "children" is the last member; a quotation mark inside a
+            // string is escaped, so the text of the member name is found
+            // only where the member is.
+            std::string own;
+            for (char c : text.substr(0, text.find(",\"children\":")))
+                if (c != '\r' && c != '\n')
+                    own += c;
+            if (!own.empty() && own.back() != '}')
+                own += '}';
+            return own;
+        }
+        std::string own;
+        int depth = 0;
+        std::size_t start = 0;
+        while (start < text.size())
+        {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            const bool element = !line.empty() && line[0] == '<' && line.compare(0, 2, "<?") != 0 &&
+                                 line.compare(0, 4, "<!--") != 0;
+            const bool closing = line.compare(0, 2, "</") == 0;
+            if (closing)
+                --depth;
+            if (closing && depth == 0 && own.size() >= 2 && own.compare(own.size() - 2, 2, ">\n") == 0 &&
+                own.compare(own.size() - 3, 3, "/>\n") != 0)
+            {
+                // Nothing left between the tags: the element is empty.
+                own.replace(own.size() - 2, 2, "/>\n");
+                continue;
+            }
+            if (!element || depth == 0 || (depth == 1 && !closing && line.compare(0, 6, "<value") == 0))
+                own += line + "\n";
+            if (element && !closing && line.size() >= 2 && line.compare(line.size() - 2, 2, "/>") != 0)
+                ++depth;
+        }
+        return own;
+    }
+
+    // The report of metric alone, loaded into a new metric of its class in
+    // a tree of its own and saved again, must give the metric's element
+    // again. Node values name nodes of the metric's tree, which a tree of
+    // its own cannot resolve: they are checked with their trees.
+    static std::string _metricRoundTrip(TarvelBasicMetric* metric, bool json)
+    {
+        // A node marked deleted is written as the deletion of its id.
+        QelUnicodeString name;
+        QelUnicodeString text;
+        int flags = 0;
+        int set = 0;
+        metric->GetAttributeInfo(name, flags, text, set);
+        if (flags & TarvelBasicNode::DeletedStatus)
+            return std::string();
+        if (metric->GetValueType() == 2048)
+            for (int p = 1; p <= metric->GetNumberOfValues(); ++p)
+            {
+                TarvelNode* node = nullptr;
+                if (metric->GetValue(p, node) == 0 && node)
+                    return std::string();
+            }
+        // Everything but class links, which name nodes elsewhere, and
+        // private nodes, which are blocks.
+        const int filter = 127 & ~4 & ~64;
+        const std::string first = json ? _json(metric, filter) : _xml(metric, filter);
+        if (first == " ")
+            return std::string();
+        if (first.empty())
+            return "a metric's report could not be written";
+        TarvelBasicMetric* fresh = _sameClass(metric);
+        long loaded = 0;
+        if (json)
+        {
+            // JSON is read from files only.
+            const char* base = std::getenv("TMPDIR");
+            const std::string path = std::string(base && *base ? base : "/tmp") + "/tarvel-stress-" +
+                                     std::to_string(static_cast<long>(getpid())) + ".json";
+            FILE* file = std::fopen(path.c_str(), "wb");
+            loaded = file && std::fwrite(first.data(), 1, first.size(), file) == first.size() ? 0 : -1;
+            if (file && std::fclose(file) != 0)
+                loaded = -1;
+            if (loaded == 0)
+                loaded = fresh->LoadFromFile(QelUnicodeString(path.c_str()), 0);
+            std::remove(path.c_str());
+        }
+        else
+        {
+            QelUnicodeString document;
+            document.BuildFromUTF8(first.data(), static_cast<int>(first.size()));
+            TarvelXMLHandler* handler = new TarvelXMLHandler();
+            loaded = handler->ParseStream(TarvelXMLHandler::cSourceInMemory, document,
+                                          QelUnicodeString("TarvelMemoryNodeReader"), fresh);
+            handler->Release();
+        }
+        const std::string second = json ? _json(fresh, filter) : _xml(fresh, filter);
+        fresh->Delete();
+        if (loaded != 0)
+            return "a metric's report does not load:\n" + first;
+        if (_ownElement(first, json) != _ownElement(second, json))
+            return std::string("a metric's report is not a fixed point of save, load and save (") +
+                   (json ? "JSON" : "XML") + "), " + _metricState(metric) + ":\n" + first +
+                   "\n--- loaded and saved ---\n" + second;
+        return std::string();
+    }
+
+    // Every metric answers its own kind's getters; each one whose state
+    // changed since it was last checked comes back from its report as it is.
+    std::string _checkMetrics()
+    {
+        std::map<const TarvelBasicMetric*, std::string> seen;
+        for (TarvelBasicNode* n : _nodes)
+        {
+            TarvelBasicMetric* metric = dynamic_cast<TarvelBasicMetric*>(n);
+            if (!metric)
+                continue;
+            std::string why = _metricKinds(metric);
+            if (!why.empty())
+                return why + ": " + _metricState(metric);
+            std::string state = _metricState(metric);
+            state += metric->GetName().CastToCharPtr();
+            auto known = _metricStates.find(metric);
+            if (known == _metricStates.end() || known->second != state)
+            {
+                why = _metricRoundTrip(metric, _pick(8) == 0);
+                if (!why.empty())
+                    return why;
+            }
+            seen[metric] = state;
+        }
+        _metricStates.swap(seen);
+        return std::string();
+    }
+
+    std::map<const TarvelBasicMetric*, std::string> _metricStates;
+    std::string _metricFailure;
+
+    // One call on the values of a metric; a call that answers a failure must
+    // leave what a caller reads of the metric as it was.
+    std::string _metricValue()
+    {
+        TarvelBasicMetric* metric = _any<TarvelBasicMetric>();
+        if (!metric)
+            return "value nothing";
+        const std::string before = _metricState(metric);
+        std::string call;
+        long result = 0;
+        const int position = cPositions[_pick(7)];
+        const std::string at = std::to_string(position) + ", ";
+        switch (_pick(12))
+        {
+        case 0:
+        case 1:
+        {
+            // A single-value or positioned setter of one kind.
+            const bool positioned = _pick(2) != 0;
+            const std::string head = positioned ? at : std::string();
+            switch (_pick(11))
+            {
+            case 0:
+            {
+                const unsigned char flag = static_cast<unsigned char>(_pick(2));
+                result = positioned ? metric->SetValue(position, flag) : metric->SetValue(flag);
+                call = "SetValue(" + head + "(unsigned char)" + std::to_string(flag) + ")";
+                break;
+            }
+            case 1:
+            {
+                const int number = static_cast<int>(_pick(3)) - 1;
+                result = positioned ? metric->SetValue(position, number) : metric->SetValue(number);
+                call = "SetValue(" + head + std::to_string(number) + ")";
+                break;
+            }
+            case 2:
+                result = positioned ? metric->SetValue(position, 2.5) : metric->SetValue(2.5);
+                call = "SetValue(" + head + "2.5)";
+                break;
+            case 3:
+            {
+                const QelUnicodeString text = _valueText(_pick(16));
+                result = positioned ? metric->SetValue(position, text) : metric->SetValue(text);
+                call = "SetValue(" + head + _quoted(text) + ")";
+                break;
+            }
+            case 4:
+            {
+                const unsigned char bytes[] = {0x00, 0xAB};
+                const QelBinary binary(static_cast<int>(_pick(3)), bytes);
+                result = positioned ? metric->SetValue(position, binary) : metric->SetValue(binary);
+                call = "SetValue(" + head + std::to_string(binary.getLength()) + " bytes)";
+                break;
+            }
+            case 5:
+            {
+                // A date of the report's calendar, or one whose year it refuses.
+                QelTime time;
+                const int year = _pick(4) ? 2013 : 999;
+                time.SetDate(year, 1, 5, 1);
+                time.SetTime(9, 7, 3, 1);
+                result = positioned ? metric->SetValue(position, time) : metric->SetValue(time);
+                call = "SetValue(" + head + "date of " + std::to_string(year) + ")";
+                break;
+            }
+            case 6:
+            {
+                TarvelNode* node = _pick(4) ? dynamic_cast<TarvelNode*>(_anyNode()) : nullptr;
+                result = positioned ? metric->SetValue(position, node) : metric->SetValue(node);
+                call = "SetValue(" + head + (node ? "node" : "null node") + ")";
+                break;
+            }
+            case 7:
+            {
+                const QelUnicodeString text = _valueText(_pick(16));
+                result = positioned ? metric->SetFileName(position, text) : metric->SetFileName(text);
+                call = "SetFileName(" + head + _quoted(text) + ")";
+                break;
+            }
+            case 8:
+            {
+                const QelUnicodeString text = _valueText(_pick(16));
+                result = positioned ? metric->SetDirectoryPath(position, text) : metric->SetDirectoryPath(text);
+                call = "SetDirectoryPath(" + head + _quoted(text) + ")";
+                break;
+            }
+            default:
+            {
+                const QelUnicodeString text = _valueText(_pick(16));
+                const QelString key(text.CastToCharPtr());
+                result = positioned ? metric->SetNlsValue(position, key) : metric->SetNlsValue(key);
+                call = "SetNlsValue(" + head + _quoted(text) + ")";
+                break;
+            }
+            }
+            break;
+        }
+        case 2:
+        {
+            const int kind = cKinds[_pick(15)];
+            QelListValQelUnicodeString texts;
+            call = "SetValue({";
+            for (unsigned i = 0, n = _pick(4); i < n; ++i)
+            {
+                texts.Append(_valueText(_pick(16)));
+                call += (i ? ", " : "") + _quoted(texts[texts.Size()]);
+            }
+            result = metric->SetValue(texts, kind);
+            call += "}, " + std::to_string(kind) + ")";
+            break;
+        }
+        case 3:
+        case 4:
+        {
+            const int kind = cKinds[_pick(15)];
+            const QelUnicodeString text = _valueText(_pick(16));
+            result = metric->SetValueAndType(kind, text);
+            call = "SetValueAndType(" + std::to_string(kind) + ", " + _quoted(text) + ")";
+            break;
+        }
+        case 5:
+            if (_pick(3))
+            {
+                result = metric->RemoveValue(position);
+                call = "RemoveValue(" + std::to_string(position) + ")";
+            }
+            else
+            {
+                result = metric->RemoveAllValues();
+                call = "RemoveAllValues()";
+            }
+            break;
+        case 6:
+        {
+            const int kind = cKinds[_pick(15)];
+            metric->SetValueType(kind);
+            call = "SetValueType(" + std::to_string(kind) + ")";
+            break;
+        }
+        case 7:
+            switch (_pick(3))
+            {
+            case 0:
+            {
+                TarvelObject* object = nullptr;
+                result = metric->AddNewObjectValue(object);
+                call = "AddNewObjectValue()";
+                break;
+            }
+            case 1:
+                result = metric->InitializeObjectValue();
+                call = "InitializeObjectValue()";
+                break;
+            default:
+                result = metric->UpdateFromObjectValue();
+                call = "UpdateFromObjectValue()";
+                break;
+            }
+            break;
+        case 8:
+        case 9:
+            return _assignMetric(metric);
+        case 10:
+            return _copyMetric(metric);
+        default:
+        {
+            // Through the facade, as a client records a value.
+            TarvelNode* father = dynamic_cast<TarvelNode*>(_anyNode());
+            if (!father)
+                return "value nothing";
+            const int kind = cKinds[_pick(15)];
+            const QelUnicodeString text = _valueText(_pick(16));
+            if (_pick(2))
+            {
+                TarvelMetric* made = nullptr;
+                TarvelReportService::CreateMetric(father, QelUnicodeString("m"), kind, text, 1, made);
+                _tag(made);
+            }
+            else
+            {
+                TarvelAttribute* made = nullptr;
+                TarvelReportService::CreateAttribute(father, QelUnicodeString("a"), kind, text, 1, made);
+                _tag(made);
+            }
+            return "create valued " + std::to_string(kind) + " " + _quoted(text);
+        }
+        }
+        const std::string after = _metricState(metric);
+        if (result < 0 && after != before)
+            _metricFailure = call + " answered " + std::to_string(result) + " and changed the metric from " +
+                             before + " to " + after;
+        return "metric " + call + " -> " + std::to_string(result) + ": " + after;
+    }
+
+    template <class T>
+    static bool _assignAs(TarvelBasicMetric* a, TarvelBasicMetric* b)
+    {
+        T* to = dynamic_cast<T*>(a);
+        T* from = dynamic_cast<T*>(b);
+        if (!to || !from)
+            return false;
+        *to = *from;
+        return true;
+    }
+
+    // Assignment between metrics of one class.
+    std::string _assignMetric(TarvelBasicMetric* a)
+    {
+        TarvelBasicMetric* b = _any<TarvelBasicMetric>();
+        if (!b || typeid(*a) != typeid(*b))
+            return "assign metric nothing";
+        const std::string before = _metricState(a) + " = " + _metricState(b);
+        if (!_assignAs<TarvelOption>(a, b) && !_assignAs<TarvelMetric>(a, b) && !_assignAs<TarvelAttribute>(a, b) &&
+            !_assignAs<TarvelEnum>(a, b))
+            *a = *b;
+        return "assign metric " + before + " -> " + _metricState(a);
+    }
+
+    // The copy of a metric: its kind and flag, no values.
+    std::string _copyMetric(TarvelBasicMetric* metric)
+    {
+        TarvelNode* made = nullptr;
+        if (TarvelOption* option = dynamic_cast<TarvelOption*>(metric))
+            made = new TarvelOption(*option);
+        else if (TarvelMetric* measured = dynamic_cast<TarvelMetric*>(metric))
+            made = new TarvelMetric(*measured);
+        else if (TarvelAttribute* attribute = dynamic_cast<TarvelAttribute*>(metric))
+            made = new TarvelAttribute(*attribute);
+        else if (TarvelEnum* enumeration = dynamic_cast<TarvelEnum*>(metric))
+            made = new TarvelEnum(*enumeration);
+        else
+            made = new TarvelBasicMetric(*metric);
+        _tag(made);
+        return "copy metric " + _metricState(metric);
+    }
+
     // ---- Facade -------------------------------------------------------------
 
     void _closeFacade()
@@ -1024,11 +1529,12 @@ private:
         if (const TarvelBasicMetric* metric = dynamic_cast<const TarvelBasicMetric*>(node))
         {
             if ((metric->GetValueType() & 2048) != 0)
-            {
-                TarvelNode* value = nullptr;
-                if (metric->GetValue(value) == 0 && value)
-                    links.push_back(value);
-            }
+                for (int p = 1; p <= metric->GetNumberOfValues(); ++p)
+                {
+                    TarvelNode* value = nullptr;
+                    if (metric->GetValue(p, value) == 0 && value)
+                        links.push_back(value);
+                }
         }
     }
 
@@ -1038,7 +1544,12 @@ private:
             return _searchFailure;
         if (!_saveFailure.empty())
             return _saveFailure;
+        if (!_metricFailure.empty())
+            return _metricFailure;
         _collect();
+        const std::string values = _checkMetrics();
+        if (!values.empty())
+            return values;
         // Rings, fathers and the transaction each node sees.
         for (TarvelBasicNode* n : _nodes)
         {

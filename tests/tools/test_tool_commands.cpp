@@ -179,7 +179,7 @@ TEST(ToolProgram, ErrorsAreOneLineNamingTheFileAndExitTwo)
         {{"summary", missing}, missing, "No such file"},
         {{"summary", folder.Path()}, folder.Path(), "directory"},
         {{"summary", foreign}, foreign, "not a report"},
-        {{"summary", text}, text, "line 1, column 1"},
+        {{"summary", text}, text, "byte 0: not a report"},
         {{"dump", missing}, missing, "No such file"},
         {{"dump", foreign}, foreign, "not a report"},
         {{"convert", missing, "-o", folder.File("out.xml")}, missing, "No such file"},
@@ -439,7 +439,7 @@ TEST(ToolValidate, CountsTheNodesOfASoundReport)
     EXPECT_TRUE(result.err.empty()) << result.err;
 }
 
-TEST(ToolValidate, TruncatedAndMalformedFilesGiveLineAndColumn)
+TEST(ToolValidate, TruncatedAndMalformedFilesGiveTheirPlace)
 {
     REQUIRE_SAMPLE(sample);
     const std::string report = ReadWhole(sample.xml);
@@ -448,18 +448,18 @@ TEST(ToolValidate, TruncatedAndMalformedFilesGiveLineAndColumn)
     {
         const char* what;
         std::string text;
-        std::string position; // "line L, column C"
+        std::string position; // "line L, column C" in XML, "byte B" in JSON and before the first tag
     } rows[] = {
         {"mismatched tag", head + "<Execution Name=\"Run\">\n  <Set Name=\"S\">\n</Execution>\n</Node>\n",
          "line 5, column 3"},
         {"unclosed attribute value", head + "<Execution Name=\"Run>\n</Node>\n", "line 4, column 1"},
         {"text after the root element", head + "</Node>\n<Node/>\n", "line 4, column 1"},
-        {"text that is no XML", "this is not a report\n", "line 1, column 1"},
-        {"an empty file", "", "line 1, column 1"},
+        {"text that is no XML", "this is not a report\n", "byte 0"},
+        {"an empty file", "", "byte 0"},
         {"cut after the first element", head, "line 3, column 1"},
         {"JSON without a comma", "{\"class\":\"Node\",\n  \"Name\":\"Root\",\n  \"children\":[{\"class\":\"Execution\" \"Name\":\"x\"}]}\n",
-         "line 3, column 36"},
-        {"JSON cut in a string", "{\"class\":\"Node\",\"Name\":\"Ro", "line 1, column 27"},
+         "byte 69"},
+        {"JSON cut in a string", "{\"class\":\"Node\",\"Name\":\"Ro", "byte 26"},
     };
     ToolFolder folder;
     for (const Row& row : rows)

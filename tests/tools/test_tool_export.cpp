@@ -4,9 +4,6 @@
 #include "ToolRun.h"
 #include "test_tool_export_runs.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -17,7 +14,7 @@ using namespace tooltest;
 
 namespace
 {
-const char* const cTables[] = {"runs", "engines", "objects", "notifications", "metrics"};
+const char* const cTables[] = {"runs", "engines", "objects", "notifications", "metrics", "notification_groups"};
 
 // The lines of a file, each without its LF.
 std::vector<std::string> Lines(const std::string& path)
@@ -40,6 +37,14 @@ std::map<std::string, std::string> TableFiles(const std::string& folder)
     return files;
 }
 
+// A test that reads the tables with DuckDB: skipped in a build configured
+// with -DTARVEL_TEST_DUCKDB=OFF, stopped with the reason when DuckDB cannot
+// be installed.
+#define TARVEL_NEED_DUCKDB(reason)                                                                                  \
+    if (!TARVEL_TEST_DUCKDB)                                                                                       \
+        GTEST_SKIP() << "DuckDB is left out of this build (-DTARVEL_TEST_DUCKDB=OFF)";                             \
+    ASSERT_TRUE(DuckDB::Ready(reason)) << reason
+
 // DuckDB, installed once per build folder from the npm registry, driven by a
 // small node script: it makes one view per table over the exported folder
 // and prints, for each query of a file of "name<TAB>SQL" lines, the line
@@ -47,30 +52,20 @@ std::map<std::string, std::string> TableFiles(const std::string& folder)
 class DuckDB
 {
   public:
-    // Installs DuckDB when the build folder lacks it; false with the reason.
+    // Installs DuckDB when the build folder lacks it, by the install step of
+    // the test duckdb_install (cmake/TarvelDuckDBInstall.cmake); false with
+    // that step's answer, npm's output included.
     static bool Ready(std::string& reason)
     {
+        if (std::filesystem::exists(Module() + "/package.json"))
+            return true;
         const std::string folder = std::string(TARVEL_BINARY_DIR) + "/duckdb";
-        std::filesystem::create_directories(folder);
-        // Tests run in parallel: one installs while the others wait.
-        const int lock = open((folder + "/.install-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock < 0 || flock(lock, LOCK_EX) != 0)
-        {
-            reason = "cannot lock " + folder;
-            return false;
-        }
-        bool ready = std::filesystem::exists(Module() + "/package.json");
-        if (!ready)
-        {
-            ToolResult install = RunProgram("/bin/sh", {"-c", "npm install --no-audit --no-fund --prefix '" + folder +
-                                                                  "' @duckdb/node-api 2>&1"});
-            ready = install.status == 0 && std::filesystem::exists(Module() + "/package.json");
-            if (!ready)
-                reason = "npm could not install @duckdb/node-api (status " + std::to_string(install.status) +
-                         "): " + install.out + install.err;
-        }
-        close(lock);
-        return ready;
+        ToolResult install = RunProgram(TARVEL_CMAKE_COMMAND, {"-DFOLDER=" + folder, "-P", TARVEL_DUCKDB_INSTALL});
+        if (install.status == 0 && std::filesystem::exists(Module() + "/package.json"))
+            return true;
+        reason = "the DuckDB install step failed (status " + std::to_string(install.status) + "): " + install.out +
+                 install.err;
+        return false;
     }
 
     static std::string Module() { return std::string(TARVEL_BINARY_DIR) + "/duckdb/node_modules/@duckdb/node-api"; }
@@ -121,6 +116,48 @@ const fs = require('fs');
     }
 };
 
+// Runs the SQL statements as they stand, in order, with folder as the
+// working folder (where relative paths lead); the rows of each statement that
+// gives some, by its place in the list, or the failure in error.
+std::map<std::size_t, std::string> RunStatements(const ToolFolder& work, const std::string& folder,
+                                                 const std::vector<std::string>& statements, std::string& error)
+{
+    const std::string script = work.File("statements.js");
+    WriteWhole(script, R"JS(
+const duckdb = require(process.argv[2]);
+const fs = require('fs');
+(async () => {
+  const instance = await duckdb.DuckDBInstance.create(':memory:');
+  const connection = await instance.connect();
+  const statements = fs.readFileSync(process.argv[3], 'utf8').split('\n').filter((s) => s);
+  for (let i = 0; i < statements.length; ++i) {
+    const reader = await connection.runAndReadAll(statements[i]);
+    console.log(i + '\t' + JSON.stringify(reader.getRowObjectsJson()));
+  }
+})().catch((e) => { console.error(String(e)); process.exit(3); });
+)JS");
+    std::string text;
+    for (const std::string& statement : statements)
+        text += statement + "\n";
+    WriteWhole(work.File("statements.txt"), text);
+    ToolResult run = RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec node \"$2\" \"$3\" \"$4\"", "sh", folder, script,
+                                            DuckDB::Module(), work.File("statements.txt")});
+    std::map<std::size_t, std::string> answers;
+    if (run.status != 0)
+    {
+        error = "node with DuckDB failed (status " + std::to_string(run.status) + "): " + run.err;
+        return answers;
+    }
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            answers[std::stoul(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return answers;
+}
+
 class ExportTest : public ::testing::Test
 {
   protected:
@@ -151,7 +188,7 @@ class ExportTest : public ::testing::Test
 TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
 {
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    TARVEL_NEED_DUCKDB(reason);
 
     const std::string tables = work.File("tables");
     ToolResult result = Export({nightOne, nightTwo}, tables);
@@ -217,50 +254,99 @@ TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
     EXPECT_EQ(answers["joined"], R"([{"n":"2"}])");
 }
 
-// The example queries of docs/export.md, run as they stand over the tables of
-// the two nights.
-TEST_F(ExportTest, TheDocumentedQueriesAnswer)
+// The statements of docs/export.md, views and queries, run as they stand in
+// a folder holding the exported "tables": over the two nights, over the same
+// nights without their engine, and over a report of the root alone, where
+// most tables are empty files and DuckDB has no rows to infer columns from.
+TEST_F(ExportTest, TheDocumentedQueriesAnswerOnAnyFleet)
 {
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
-    const std::string tables = work.File("tables");
-    ToolResult result = Export({nightOne, nightTwo}, tables);
-    ASSERT_EQ(result.status, 0) << result.err;
+    TARVEL_NEED_DUCKDB(reason);
 
     std::istringstream page(ReadWhole(std::string(TARVEL_SOURCE_DIR) + "/docs/export.md"));
-    std::vector<std::pair<std::string, std::string>> queries;
+    std::vector<std::string> statements;
+    std::vector<std::size_t> examples; // the places of the queries that are not views
     bool inBlock = false;
-    std::string query;
+    std::string statement;
     for (std::string line; std::getline(page, line);)
     {
         if (line == "```sql")
-        {
             inBlock = true;
-            query.clear();
-        }
         else if (inBlock && line == "```")
-        {
             inBlock = false;
-            // The views are the test's own, over its folder.
-            if (query.rfind("CREATE VIEW", 0) != 0)
-                queries.emplace_back("example" + std::to_string(queries.size() + 1), query);
-        }
         else if (inBlock)
-            query += (query.empty() ? "" : " ") + line;
+        {
+            statement += (statement.empty() ? "" : " ") + line;
+            if (!statement.empty() && statement.back() == ';')
+            {
+                if (statement.rfind("CREATE VIEW", 0) != 0)
+                    examples.push_back(statements.size());
+                statements.push_back(statement);
+                statement.clear();
+            }
+        }
     }
-    ASSERT_EQ(queries.size(), 3u);
-    std::string error;
-    std::map<std::string, std::string> answers = DuckDB::Query(work, tables, queries, error);
-    ASSERT_TRUE(error.empty()) << error;
-    // One error a night, a week apart; P3 failed both nights; the engine
-    // went well both nights.
-    EXPECT_EQ(answers["example1"],
-              R"([{"week":"2026-12-21 00:00:00","report":"night1.xml","execution":"Nightly","errors":"1"},)"
-              R"({"week":"2026-12-28 00:00:00","report":"night2.xml","execution":"Nightly","errors":"1"}])");
-    EXPECT_EQ(answers["example2"], R"([{"object_oid":"P3","name":"Part","runs":"2"}])");
-    EXPECT_EQ(answers["example3"],
-              R"([{"engine":"CopyEngine","report":"night1.xml","execution":"Nightly","status":"Succeeded"},)"
-              R"({"engine":"CopyEngine","report":"night2.xml","execution":"Nightly","status":"Succeeded"}])");
+    ASSERT_TRUE(statement.empty()) << "a statement without its ';': " << statement;
+    ASSERT_EQ(statements.size() - examples.size(), 6u) << "one view per table";
+    ASSERT_EQ(examples.size(), 4u);
+
+    // The nights without their engine.
+    std::filesystem::create_directories(work.File("no-engine"));
+    auto withoutEngine = [this](const std::string& report, const std::string& name) {
+        std::string text = ReadWhole(report);
+        const std::size_t start = text.find("<Engine ");
+        const std::size_t end = text.find("</Engine>\n");
+        if (start != std::string::npos && end != std::string::npos)
+            text.erase(start, end + 10 - start);
+        const std::string path = work.File("no-engine/" + name);
+        WriteWhole(path, text);
+        return path;
+    };
+    const std::string bare = work.File("bare.xml");
+    {
+        TarvelNode* root = new TarvelNode(2, nullptr);
+        root->SetName("Root");
+        ASSERT_EQ(root->SaveStreamAsFile(bare.c_str(), cRunReportFilter, QelUnicodeString(), 1), 0);
+        root->Delete();
+    }
+    struct Fleet
+    {
+        std::string name;
+        std::vector<std::string> reports;
+        std::vector<std::string> answers; // of the four examples
+    };
+    const std::string nightsErrors =
+        R"([{"week":"2026-12-21 00:00:00","report":"night1.xml","execution":"Nightly","errors":"1"},)"
+        R"({"week":"2026-12-28 00:00:00","report":"night2.xml","execution":"Nightly","errors":"1"}])";
+    const std::string nightsAgain = R"([{"object_oid":"P3","name":"Part","runs":"2"}])";
+    // Night 1 raises two groups; night 2 the same two once each and a new one.
+    const std::string nightsGroups =
+        R"([{"started":"2026-12-21 22:00:00","severity":"Error","code":"LockedInTarget","before":"0","count":"1"},)"
+        R"({"started":"2026-12-21 22:00:00","severity":"Info","code":"Started","before":"0","count":"1"},)"
+        R"({"started":"2026-12-28 22:00:00","severity":"Warning","code":"MassEstimated","before":"0","count":"1"}])";
+    const std::vector<Fleet> fleets = {
+        {"with engines",
+         {nightOne, nightTwo},
+         {nightsErrors, nightsAgain, nightsGroups,
+          R"([{"engine":"CopyEngine","report":"night1.xml","execution":"Nightly","status":"Succeeded"},)"
+          R"({"engine":"CopyEngine","report":"night2.xml","execution":"Nightly","status":"Succeeded"}])"}},
+        {"without engines",
+         {withoutEngine(nightOne, "night1.xml"), withoutEngine(nightTwo, "night2.xml")},
+         {nightsErrors, nightsAgain, nightsGroups, "[]"}},
+        {"a bare report", {bare}, {"[]", "[]", "[]", "[]"}},
+    };
+    for (const Fleet& fleet : fleets)
+    {
+        SCOPED_TRACE(fleet.name);
+        ToolFolder place;
+        ToolResult result = Export(fleet.reports, place.File("tables"));
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string error;
+        std::map<std::size_t, std::string> answers = RunStatements(work, place.Path(), statements, error);
+        ASSERT_TRUE(error.empty()) << error;
+        for (std::size_t i = 0; i < examples.size(); ++i)
+            EXPECT_EQ(answers[examples[i]], fleet.answers[i]) << statements[examples[i]];
+    }
 }
 
 // The identifier of a report is the MurmurHash3 (x64, 128 bits) digest of
@@ -286,7 +372,7 @@ TEST_F(ExportTest, WritesOneFilePerTableAndReportWithLineFeedsOnly)
     ToolResult result = Export({nightOne, nightTwo}, tables);
     ASSERT_EQ(result.status, 0) << result.err;
     std::map<std::string, std::string> files = TableFiles(tables);
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), 12u);
     std::set<std::string> runIds;
     for (const auto& file : files)
     {
@@ -372,7 +458,7 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
     }
 
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    TARVEL_NEED_DUCKDB(reason);
     const std::string tables = work.File("tables");
     ToolResult result = Export({odd, empty}, tables);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -478,7 +564,7 @@ TEST_F(ExportTest, SkipsTheReportsItCannotRead)
                 << result.err;
         // The two good reports, and nothing else: no half or temporary file.
         const std::map<std::string, std::string> files = TableFiles(tables);
-        EXPECT_EQ(files.size(), 10u);
+        EXPECT_EQ(files.size(), 12u);
         for (const auto& file : files)
             EXPECT_EQ(file.first.find(".tmp"), std::string::npos) << file.first;
     }

@@ -218,7 +218,7 @@ TEST(TransactionLifetime, DestroyedWithItsLastNamedNode)
     EXPECT_EQ(gDestroyed, 1); // with its unnamed node
 }
 
-TEST(TransactionLifetime, TheLastKeptDeletionClosesAndDestroysTheTransaction)
+TEST(TransactionLifetime, TheLastKeptDeletionKeepsTheTransactionForItsClose)
 {
     gDestroyed = 0;
     CountedTransaction* t = new CountedTransaction();
@@ -227,17 +227,23 @@ TEST(TransactionLifetime, TheLastKeptDeletionClosesAndDestroysTheTransaction)
     t->OpenTransaction();
     EXPECT_EQ(a->Delete(), 1); // kept while b remains
     EXPECT_EQ(gDestroyed, 0);
-    // The last one leaves nothing in the tree that leads to the transaction:
-    // it is closed, which carries out the deferred deletions, and destroyed.
+    // The caller that opened the transaction still holds it: the last
+    // deletion is kept like the others, and the transaction with it.
     EXPECT_EQ(b->Delete(), 0);
+    EXPECT_EQ(gDestroyed, 0);
+    EXPECT_EQ(t->GetTransactionState(), TarvelTransaction::OpenState);
+    EXPECT_EQ(Events(t), "1:A:2 2:B:2");
+    // The close carries out the deferred deletions and destroys it.
+    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
     EXPECT_EQ(gDestroyed, 3);
 }
 
 TEST(TransactionLifetime, ATopNodeDeletedWhileItsTransactionHoldsARecordLeavesNothing)
 {
     // A node alone under the transaction made for it, with a subtree, a
-    // record of its own and one of a child; the sanitizer build reports a
-    // leak of the transaction or of the tree.
+    // record of its own and one of a child: open, delete the top node,
+    // close. The sanitizer build reports a use of the transaction after it
+    // is gone, and a leak of the transaction or of the tree.
     gDestroyed = 0;
     Counted* top = new Counted("Top", nullptr);
     Counted* child = new Counted("Child", top);
@@ -248,7 +254,112 @@ TEST(TransactionLifetime, ATopNodeDeletedWhileItsTransactionHoldsARecordLeavesNo
     child->SetHideStatus(1);
     new Counted("New", top);   // created in this opening: destroyed at once
     EXPECT_EQ(top->Delete(), 0);
+    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(t->GetNumberOfNodesInSession(), 0);
+    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
     EXPECT_EQ(gDestroyed, 3);
+}
+
+TEST(TransactionLifetime, LeftEmptyWhileNotRecordingItGoesWithTheLastNode)
+{
+    // Never opened, closed, or open with recording stopped: nobody is
+    // expected to close it, so it is destroyed with its last named node,
+    // whether that node is deleted or destroyed.
+    for (int state : {0, 2, 4})
+        for (bool destroy : {false, true})
+        {
+            gDestroyed = 0;
+            CountedTransaction* t = new CountedTransaction();
+            Counted* top = new Counted("Top", t);
+            if (state != 0)
+                t->OpenTransaction();
+            if (state == 2)
+                t->CloseTransaction(1);
+            if (state == 4)
+                t->StopEventRecording();
+            if (destroy)
+                delete top;
+            else
+                top->Delete();
+            EXPECT_EQ(gDestroyed, 2) << state << " " << destroy;
+        }
+}
+
+TEST(TransactionLifetime, LeftEmptyWhileRecordingItWaitsForItsClose)
+{
+    // Deleted (kept, or destroyed at once when it was created in this
+    // opening) or destroyed directly, the last named node leaves the
+    // transaction to the caller who opened it.
+    enum class Leave { Delete, DeleteNew, Destroy };
+    for (Leave leave : {Leave::Delete, Leave::DeleteNew, Leave::Destroy})
+    {
+        gDestroyed = 0;
+        CountedTransaction* t = new CountedTransaction();
+        Counted* top = leave == Leave::DeleteNew ? nullptr : new Counted("Top", t);
+        t->OpenTransaction();
+        if (leave == Leave::DeleteNew)
+            top = new Counted("Top", t);
+        if (leave == Leave::Destroy)
+            delete top;
+        else
+            top->Delete();
+        EXPECT_EQ(gDestroyed, leave == Leave::Delete ? 0 : 1) << static_cast<int>(leave);
+        EXPECT_EQ(t->GetTransactionState(), TarvelTransaction::OpenState);
+        EXPECT_EQ(t->GetNumberOfNodesInSession(), 0);
+        EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
+        EXPECT_EQ(gDestroyed, 2) << static_cast<int>(leave);
+    }
+}
+
+TEST(TransactionLifetime, ANodeThatJoinsBeforeTheCloseKeepsTheTransaction)
+{
+    gDestroyed = 0;
+    CountedTransaction* t = new CountedTransaction();
+    Counted* top = new Counted("Top", t);
+    t->OpenTransaction();
+    top->Delete();
+    Counted* next = new Counted("Next", t);
+    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
+    EXPECT_EQ(gDestroyed, 1); // the kept node only
+    EXPECT_EQ(next->GetCurrentTransaction(), t);
+    EXPECT_TRUE(TreeIsSound(t));
+    next->Delete(); // not recording: takes the transaction along
+    EXPECT_EQ(gDestroyed, 3);
+}
+
+TEST(TransactionLifetime, ATreeMovedAwayWholeTakesItsTransactionAlong)
+{
+    // Nothing leads to a transaction whose nodes all moved to another tree:
+    // it is closed (its journal gets the last opening) and destroyed.
+    for (bool open : {false, true})
+    {
+        gDestroyed = 0;
+        CountedTransaction* t = new CountedTransaction();
+        Counted* top = new Counted("Top", t);
+        TarvelNode* elsewhere = Named("Elsewhere", nullptr);
+        if (open)
+            t->OpenTransaction();
+        elsewhere->Append(top);
+        EXPECT_EQ(gDestroyed, 1) << open;
+        EXPECT_EQ(top->GetCurrentTransaction(), elsewhere->GetCurrentTransaction());
+        elsewhere->Delete();
+        EXPECT_EQ(gDestroyed, 2) << open;
+    }
+}
+
+TEST(TransactionLifetime, TheCloseOfAnEmptyTransactionOfTheCallerKeepsIt)
+{
+    // A transaction the caller made and never filled is the caller's: it
+    // survives its closes and takes nodes afterwards.
+    gDestroyed = 0;
+    CountedTransaction* t = new CountedTransaction();
+    EXPECT_EQ(t->OpenTransaction(), QEL_S_OK);
+    EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
+    EXPECT_EQ(gDestroyed, 0);
+    Counted* a = new Counted("A", t);
+    EXPECT_EQ(a->GetCurrentTransaction(), t);
+    a->Delete();
+    EXPECT_EQ(gDestroyed, 2);
 }
 
 TEST(TransactionLifetime, DeleteOfTheRootDestroysItOnceAfterItsNodes)

@@ -2,10 +2,6 @@
 
 #include "Progress.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
-#include <rapidjson/reader.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -46,91 +42,19 @@ class ProblemCollector : public QelISAXErrorHandler
     }
 };
 
-// A stream over a file that knows the line and column of the next byte.
-class PositionStream
-{
-  public:
-    typedef char Ch;
-    explicit PositionStream(rapidjson::FileReadStream& in) : _in(in) {}
-    Ch Peek() const { return _in.Peek(); }
-    Ch Take()
-    {
-        const Ch c = _in.Take();
-        if (c == '\n')
-        {
-            ++line;
-            column = 1;
-        }
-        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) // one column per character
-            ++column;
-        return c;
-    }
-    size_t Tell() const { return _in.Tell(); }
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    size_t PutEnd(Ch*) { return 0; }
-
-    long line = 1;
-    long column = 1;
-
-  private:
-    rapidjson::FileReadStream& _in;
-};
-
-// Checks that the JSON text at path is well-formed (a read without a
-// document). False with problem "line L, column C: message" when it is not.
-bool CheckJsonDocument(const std::string& path, std::string& problem)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-    {
-        problem = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    rapidjson::FileReadStream in(file, buffer, sizeof buffer);
-    PositionStream positioned(in);
-    rapidjson::BaseReaderHandler<> ignore;
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse(positioned, ignore);
-    std::fclose(file);
-    if (!result.IsError())
-        return true;
-    problem = "line " + std::to_string(positioned.line) + ", column " + std::to_string(positioned.column) + ": " +
-              rapidjson::GetParseError_En(result.Code());
-    return false;
-}
-
 // The cause of a file that cannot be read, or "" when it can be.
 std::string ReadableCause(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return std::strerror(errno);
+    // The loader's own word for it.
     if (S_ISDIR(info.st_mode))
-        return std::strerror(EISDIR);
+        return "is a directory";
     std::ifstream probe(path, std::ios::binary);
     if (!probe)
         return std::strerror(errno ? errno : EACCES);
     return std::string();
-}
-
-// The first byte of the file that is not white space, or 0.
-char FirstSignificantByte(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char c = 0;
-    while (in.get(c))
-    {
-        // A byte order mark is not content.
-        if (static_cast<unsigned char>(c) == 0xEF || static_cast<unsigned char>(c) == 0xBB ||
-            static_cast<unsigned char>(c) == 0xBF)
-            continue;
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            return c;
-    }
-    return 0;
 }
 
 std::string Lower(std::string text)
@@ -160,9 +84,9 @@ int FormatFromExtension(const std::string& path)
 {
     const std::string lower = Lower(path);
     if (EndsWith(lower, ".xml"))
-        return cXmlFormat;
+        return TarvelBasicNode::XmlFormat;
     if (EndsWith(lower, ".json"))
-        return cJsonFormat;
+        return TarvelBasicNode::JsonFormat;
     return 0;
 }
 
@@ -207,29 +131,31 @@ bool LoadedReport::Load(const std::string& path, std::string& error, bool quiet)
     return LoadReportInto(_root, path, error, quiet, _unreadable);
 }
 
+void ReleaseModel(std::unique_ptr<LoadedReport>& model)
+{
+    if (cFreeModels)
+        model.reset();
+    else
+        model.release();
+}
+
 bool LoadReportInto(TarvelNode* root, const std::string& path, std::string& error, bool quiet, bool& unreadable)
 {
     error = ReadableCause(path);
     unreadable = !error.empty();
     if (unreadable)
         return false;
-    const bool json = FirstSignificantByte(path) == '{';
     int loaded = 1;
+    QelUnicodeString message;
     {
         ProgressWatch progress(ProgressWatch::Direction::Reading, path, quiet);
-        loaded = root->LoadFromFile(path.c_str(), 1);
+        loaded = root->LoadFromFile(path.c_str(), 1, message);
         progress.Finish(loaded == 0);
     }
     if (loaded != 0)
     {
-        // The loader answers only yes or no; the reader tells where an XML
-        // document goes wrong.
-        std::string problem;
-        if (json)
-            error = CheckJsonDocument(path, problem) ? "not a readable report (JSON that cannot be loaded)" : problem;
-        else if (!CheckXmlDocument(path, problem))
-            error = problem;
-        else
+        error = message.UTF8();
+        if (error.empty())
             error = "not a readable report";
         return false;
     }
@@ -274,7 +200,7 @@ void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter)
 
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter)
 {
-    filter = cKeepEverything;
+    filter = TarvelBasicNode::EverythingFilter;
     if (!filterText.empty() && !ParseMask(filterText, filter))
     {
         PrintError(out, "--filter: not a mask: " + filterText);
@@ -311,21 +237,80 @@ bool SaveReportFile(TarvelNode* root, const std::string& path, int filter, const
         return false;
     }
     int saved = 1;
+    int cause = 0;
     {
         ProgressWatch progress(ProgressWatch::Direction::Writing, path, quiet, expected);
+        errno = 0;
         saved = root->SaveStreamAsFile(path.c_str(), filter, styleSheet.c_str(), format);
+        cause = errno;
         progress.Finish(saved == 0);
     }
     if (saved != 0)
     {
-        // The writer does not say why; the folder is the usual cause.
-        const std::string::size_type slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        error = access(folder.c_str(), W_OK) != 0 ? std::string("cannot be written: ") + std::strerror(errno)
-                                                  : std::string("cannot be written");
+        error = saved == static_cast<int>(QEL_E_FAIL) ? std::string("the filter leaves out the report's root element")
+                                                      : WriteFailure(path, cause);
         return false;
     }
     return true;
+}
+
+std::string WriteFailure(const std::string& path, int cause)
+{
+    if (cause == 0)
+        return "cannot be written";
+    struct stat info;
+    if (cause == ENXIO && stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode))
+        return "cannot be written: no process reads the FIFO";
+    return std::string("cannot be written: ") + std::strerror(cause);
+}
+
+SavedFile::SavedFile(const std::string& path)
+    : TarvelStreamBuffer(QelUnicodeString(path.c_str(), static_cast<int>(path.size())), 0, cReportBufferSize),
+      _path(path)
+{
+}
+
+bool SavedFile::Append(const char* bytes, std::size_t length)
+{
+    // The buffer makes room for four bytes a character: long texts go in
+    // pieces, each ending on a character's boundary.
+    constexpr std::size_t cPiece = 8192;
+    while (_cause == 0 && length > 0)
+    {
+        std::size_t end = length < cPiece ? length : cPiece;
+        while (end < length && end > 1 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < end; ++i)
+            characters += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+        errno = 0;
+        if (_appendUTF8(bytes, static_cast<unsigned int>(end), characters) != 0)
+            _cause = errno ? errno : EIO;
+        bytes += end;
+        length -= end;
+    }
+    return _cause == 0;
+}
+
+bool SavedFile::Finish()
+{
+    if (_cause != 0)
+    {
+        Abort();
+        return false;
+    }
+    errno = 0;
+    if (Commit() != 0)
+    {
+        _cause = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+std::string SavedFile::Failure() const
+{
+    return WriteFailure(_path, _cause);
 }
 
 std::string JsonQuote(const std::string& text)

@@ -12,46 +12,38 @@ namespace tarvel_report
 {
 namespace
 {
-struct DumpOptions
+int RunDump(const ReportOptions& options)
 {
-    std::string report;
-    bool quiet = false;
-};
+    // The service lists its own model: the report is loaded into it.
+    if (TarvelReportService::InitTarvelModel() != 0 || !TarvelReportService::_xTarvelModelRoot)
+    {
+        PrintError(options.report, "cannot create a model");
+        TarvelReportService::CloseTarvelModel();
+        return cExitError;
+    }
+    // The root takes the name of the report's root element, so that a
+    // document that is no report leaves it unnamed, as for any load.
+    TarvelReportService::_xTarvelModelRoot->SetName(QelUnicodeString());
+    std::string error;
+    bool unreadable = false;
+    if (!LoadReportInto(TarvelReportService::_xTarvelModelRoot, options.report, error, options.quiet, unreadable))
+    {
+        PrintError(options.report, error);
+        TarvelReportService::CloseTarvelModel();
+        return cExitError;
+    }
+    std::fflush(stdout);
+    TarvelReportService::DumpTarvelModel();
+    std::fflush(stdout);
+    TarvelReportService::CloseTarvelModel();
+    return cExitOk;
+}
 } // namespace
 
 void AddDumpCommand(CLI::App& app, int& status)
 {
-    auto options = std::make_shared<DumpOptions>();
-    CLI::App* command = app.add_subcommand("dump", "List the model of a report, one line per node");
-    command->footer("Example:\n  tarvel-report dump run.xml | less\n\nExit status: 0 done, 2 error.");
-    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
-    AddQuietOption(command, options->quiet);
-    command->callback([options, &status]() {
-        status = cExitError;
-        // The service lists its own model: the report is loaded into it.
-        if (TarvelReportService::InitTarvelModel() != 0 || !TarvelReportService::_xTarvelModelRoot)
-        {
-            PrintError(options->report, "cannot create a model");
-            TarvelReportService::CloseTarvelModel();
-            return;
-        }
-        // The root takes the name of the report's root element, so that a
-        // document that is no report leaves it unnamed, as for any load.
-        TarvelReportService::_xTarvelModelRoot->SetName(QelUnicodeString());
-        std::string error;
-        bool unreadable = false;
-        if (!LoadReportInto(TarvelReportService::_xTarvelModelRoot, options->report, error, options->quiet,
-                            unreadable))
-        {
-            PrintError(options->report, error);
-            TarvelReportService::CloseTarvelModel();
-            return;
-        }
-        std::fflush(stdout);
-        TarvelReportService::DumpTarvelModel();
-        std::fflush(stdout);
-        TarvelReportService::CloseTarvelModel();
-        status = cExitOk;
-    });
+    AddReportCommand(app, status, std::make_shared<ReportOptions>(), "dump",
+                     "List the model of a report, one line per node",
+                     "Example:\n  tarvel-report dump run.xml | less\n\nExit status: 0 done, 2 error.", RunDump);
 }
 } // namespace tarvel_report

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Common.h"
+#include "ExportClaim.h"
 #include "ExportRows.h"
 #include "Progress.h"
 
@@ -69,14 +70,6 @@ int StatusOf(int status, ExportOutcome outcome)
         return cExitNo;
     return status;
 }
-
-// A sanitizer build frees every model, so that its leak check covers the
-// export; other builds leave a worker's last model to the end of the worker.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool cFreeLastModel = true;
-#else
-constexpr bool cFreeLastModel = false;
-#endif
 
 ExportOutcome ExportOne(const std::string& report, const std::string& directory, bool quiet,
                         std::unique_ptr<LoadedReport>& model)
@@ -144,7 +137,7 @@ bool WriteWhole(int fd, const void* from, std::size_t length)
         if (!WriteWhole(done, &finished, sizeof finished))
             break;
     }
-    if (cFreeLastModel)
+    if (cFreeModels)
     {
         model.reset();
         std::exit(0);
@@ -250,16 +243,25 @@ int ExportInWorkers(const ExportOptions& options, ReportCount& count)
 
 int RunExport(const ExportOptions& options)
 {
+    // Errors name the folder as it was given, then its table folders.
     std::error_code failed;
+    std::filesystem::create_directories(options.directory, failed);
+    if (failed)
+    {
+        PrintError(options.directory, "cannot make the folder: " + failed.message());
+        return cExitError;
+    }
     for (const char* table : kExportTables)
     {
-        std::filesystem::create_directories(std::filesystem::path(options.directory) / table, failed);
+        const std::string folder = options.directory + "/" + table;
+        std::filesystem::create_directories(folder, failed);
         if (failed)
         {
-            PrintError(options.directory, "cannot create the folder " + std::string(table) + ": " + failed.message());
+            PrintError(folder, "cannot make the folder: " + failed.message());
             return cExitError;
         }
     }
+    FinishKilledExports(options.directory);
     ReportCount count(options.reports.size(), options.quiet);
     const int status = ExportInWorkers(options, count);
     if (status >= 0)
@@ -281,7 +283,7 @@ void AddExportCommand(CLI::App& app, int& status)
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command = app.add_subcommand(
         "export", "Turns reports into newline-delimited JSON tables (runs, engines, objects, notifications, "
-                  "metrics), one file per report and table: DIRECTORY/<table>/<run_id>.ndjson.");
+                  "metrics, notification_groups), one file per report and table: DIRECTORY/<table>/<run_id>.ndjson.");
     command->add_option("REPORT", options->reports, "Report files to export")->required();
     command->add_option("-o,--output", options->directory, "Folder of the tables (made when missing)")->required();
     command->add_option("-j,--jobs", options->jobs, "Reports exported at the same time (default 1)")

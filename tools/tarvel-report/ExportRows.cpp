@@ -1,8 +1,10 @@
 #include "ExportRows.h"
 
 #include "Common.h"
+#include "ExportClaim.h"
 #include "ExportDigest.h"
 #include "ExportTable.h"
+#include "ProblemGroups.h"
 #include "ReportWalk.h"
 
 #include <cerrno>
@@ -17,7 +19,8 @@
 
 namespace tarvel_report
 {
-const char* const kExportTables[5] = {"engines", "objects", "notifications", "metrics", "runs"};
+const char* const kExportTables[kExportTableCount] = {"engines", "objects",             "notifications",
+                                                      "metrics", "notification_groups", "runs"};
 
 namespace
 {
@@ -27,7 +30,8 @@ enum Table
     kObjects = 1,
     kNotifications = 2,
     kMetrics = 3,
-    kRuns = 4
+    kGroups = 4,
+    kRuns = 5
 };
 
 std::string_view NameOf(const TarvelBasicNode* node)
@@ -160,7 +164,7 @@ class ReportExport
 
     bool Open(const std::string& directory)
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kExportTableCount; ++i)
         {
             _tables[i].reset(new (std::nothrow)
                                  ExportTable(directory + "/" + kExportTables[i] + "/" + _runId + ".ndjson"));
@@ -201,35 +205,46 @@ class ReportExport
                 if (TarvelMetric* metric = AsMetric(node))
                     Metric(walk, *metric);
                 break;
-            case TarvelBasicNode::AttributeCode:
-            case TarvelBasicNode::OptionCode:
-            case TarvelBasicNode::ClassAttributeCode:
-                // Values: written with the node they belong to, or not at all.
-                walk.SkipChildren();
-                break;
             default:
+                // Attributes and options are written with the node they
+                // belong to, or not at all; the notifications below them
+                // are rows of their own.
                 break;
             }
         }
         // A report without an execution still is a run of the export.
         if (!executions)
             Run(nullptr);
+        Groups();
     }
 
-    bool Finish()
+    // Puts the tables in place, each synced and renamed in turn, "runs"
+    // last. A run whose tables cannot all be put in place leaves none of
+    // them: once one fails, the others are dropped (their temporary files go
+    // with them) and those already in place are removed, "runs" first. A run
+    // of which no table went into place leaves the folder as it was. False,
+    // with the cause in error, when the run is not exported.
+    bool Finish(const std::string& directory, ExportClaim& claim, std::string& error)
     {
-        // Each table is synced and renamed into place in turn, "runs" last;
-        // once one fails the others are dropped (their temporary files go
-        // with them), so that a reader never finds a run whose rows are
-        // missing.
+        claim.Placing();
         bool done = true;
+        bool placed = false;
         for (auto& table : _tables)
         {
-            if (done)
-                done = table->Finish() == 0;
-            else
+            if (!done)
                 table->Abort();
+            else if (table->Finish() == 0)
+                placed = true;
+            else
+            {
+                done = false;
+                error = "the table " + table->Path() + " " + WriteFailure(table->Path(), table->Cause());
+            }
         }
+        if (done)
+            claim.Placed();
+        else if (placed)
+            RemoveRunTables(directory, _runId);
         return done;
     }
 
@@ -336,6 +351,45 @@ class ReportExport
         out.Member("object_name");
         NameOrNull(out, object);
         out.EndRow();
+
+        const TarvelBaseObject* concerned = ConcernedObject(&notification);
+        GroupsOf(walk.Execution())
+            .Add(severity, code.View(), message.View(), reinterpret_cast<std::uintptr_t>(concerned),
+                 [] { return GroupExample(); });
+    }
+
+    // The notifications of each execution (null: outside any), grouped, in
+    // the order in which the executions first raise one.
+    ProblemGroups& GroupsOf(const TarvelExecution* execution)
+    {
+        for (auto& groups : _groups)
+            if (groups.first == execution)
+                return groups.second;
+        _groups.emplace_back(execution, ProblemGroups());
+        return _groups.back().second;
+    }
+
+    void Groups()
+    {
+        for (const auto& groups : _groups)
+            for (const ProblemGroup& group : groups.second.Sorted())
+            {
+                ExportTable& out = Start(kGroups, groups.first);
+                out.Member("severity");
+                if (const char* name = SeverityName(group.severity))
+                    out.Text(name);
+                else
+                    out.Null();
+                out.Member("code");
+                out.Text(group.code);
+                out.Member("count");
+                out.Integer(group.count);
+                out.Member("objects");
+                out.Integer(group.objects);
+                out.Member("message");
+                out.Text(group.message);
+                out.EndRow();
+            }
     }
 
     void Metric(const ReportWalk& walk, const TarvelMetric& metric)
@@ -380,13 +434,17 @@ class ReportExport
 
     std::string _runId;
     std::string _report;
-    std::unique_ptr<ExportTable> _tables[5];
+    std::unique_ptr<ExportTable> _tables[kExportTableCount];
     std::vector<TarvelAttribute*> _attributes;
+    std::vector<std::pair<const TarvelExecution*, ProblemGroups>> _groups;
 };
 
 ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const std::string& runId,
                     const std::string& directory, std::string& error)
 {
+    ExportClaim claim;
+    if (!claim.Take(directory, runId, error))
+        return kNotWritten;
     ReportExport rows(runId, FileName(report));
     if (!rows.Open(directory))
     {
@@ -394,11 +452,8 @@ ExportOutcome Write(const LoadedReport& loaded, const std::string& report, const
         return kNotWritten;
     }
     rows.Walk(loaded.Root());
-    if (!rows.Finish())
-    {
-        error = "cannot write the tables in " + directory;
+    if (!rows.Finish(directory, claim, error))
         return kNotWritten;
-    }
     return kExported;
 }
 } // namespace

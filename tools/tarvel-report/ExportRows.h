@@ -13,9 +13,12 @@ namespace tarvel_report
 // The version of the tables' columns, written in every row of "runs".
 constexpr int kExportSchemaVersion = 1;
 
+// The number of tables.
+constexpr int kExportTableCount = 6;
+
 // The tables, in the order they are put in place ("runs" last, so that a
 // reader who finds a run finds its other rows too).
-extern const char* const kExportTables[5];
+extern const char* const kExportTables[kExportTableCount];
 
 // What exporting one report gave.
 enum ExportOutcome

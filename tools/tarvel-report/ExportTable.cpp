@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace tarvel_report
 {
@@ -63,10 +61,13 @@ void ExportTable::EndRow()
     _plain("}\n", 2);
     _pending = false;
     ++_rows;
+    if (_failures != 0)
+        return;
+    errno = 0;
     if (_rowLength <= cPiece)
     {
         if (_appendUTF8(_row.data(), static_cast<unsigned int>(_rowLength), _rowLength - _continuationBytes) != 0)
-            ++_failures;
+            _fail();
         return;
     }
     // The buffer makes room for four bytes a character: a long row (a long
@@ -82,7 +83,7 @@ void ExportTable::EndRow()
             characters += (static_cast<unsigned char>(_row[i]) & 0xC0) != 0x80;
         if (_appendUTF8(_row.data() + start, static_cast<unsigned int>(end - start), characters) != 0)
         {
-            ++_failures;
+            _fail();
             return;
         }
         start = end;
@@ -190,6 +191,13 @@ void ExportTable::TextArray(const std::vector<std::string>& texts)
     EndArray();
 }
 
+void ExportTable::_fail()
+{
+    ++_failures;
+    if (_cause == 0)
+        _cause = errno;
+}
+
 int ExportTable::Finish()
 {
     if (_failures != 0)
@@ -197,17 +205,13 @@ int ExportTable::Finish()
         Abort();
         return 1;
     }
-    if (_rows > 0)
-        return Commit() == 0 ? 0 : 1;
-    // The buffer makes no file for a table without rows: an empty one is put
-    // in place the same way, written beside it and renamed.
-    const std::string temporary = _path + ".tmp" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 1;
-    if (close(fd) != 0 || std::rename(temporary.c_str(), _path.c_str()) != 0)
+    errno = 0;
+    // The buffer makes no file for a table without rows: an empty one goes
+    // into place the same way.
+    const int put = _rows > 0 ? Commit() : SaveBytesAsFile(QelUnicodeString(_path.c_str()), nullptr, 0);
+    if (put != 0)
     {
-        std::remove(temporary.c_str());
+        _cause = errno;
         return 1;
     }
     return 0;

@@ -62,6 +62,10 @@ class ExportTable : public TarvelJsonStream
     // Puts the table in place: 0 when it is. A table without rows is an
     // empty file, so that every report has each of its tables.
     int Finish();
+    // Why the table is not written: errno's value of the failure, 0 when
+    // unknown.
+    int Cause() const { return _cause; }
+    const std::string& Path() const { return _path; }
 
   private:
     __attribute__((always_inline)) void _separate()
@@ -81,6 +85,8 @@ class ExportTable : public TarvelJsonStream
     }
 
     void _grow(std::size_t length);
+    // Notes a refused row and the first cause.
+    void _fail();
 
     std::string _path;
     std::vector<char> _row;
@@ -90,5 +96,6 @@ class ExportTable : public TarvelJsonStream
     bool _pending = false;
     long long _rows = 0;
     int _failures = 0;
+    int _cause = 0;
 };
 } // namespace tarvel_report

@@ -2,10 +2,13 @@
 
 #include "Commands.h"
 #include "Common.h"
+#include "ProblemGroups.h"
 #include "ReportWalk.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ constexpr int cError = 16;
 constexpr int cFatal = 32;
 // Problems listed with the object they concern.
 constexpr size_t cListedProblems = 10;
+// Problem groups listed in the text form (the JSON form lists them all).
+constexpr size_t cListedGroups = 10;
 
 int SeverityIndex(int severity)
 {
@@ -57,6 +62,7 @@ struct Summary
     long bySeverity[cSeverityCount] = {};
     long otherSeverity = 0;
     std::vector<Problem> problems;
+    ProblemGroups groups;
 };
 
 // The object a notification is about: its nearest object or mapping above
@@ -110,6 +116,9 @@ void Collect(TarvelNode* root, Summary& summary)
             QelUnicodeString name, message;
             notification->GetNotification(severity, name, message);
             ++summary.notifications;
+            const TarvelBaseObject* object = ConcernedObject(node);
+            summary.groups.Add(severity, name.View(), message.View(), reinterpret_cast<std::uintptr_t>(object),
+                               [object] { return ExampleOf(*object); });
             const int index = SeverityIndex(severity);
             if (index < 0)
                 ++summary.otherSeverity;
@@ -193,6 +202,21 @@ void PrintText(const std::string& file, const Summary& s)
     for (int i = 0; i < cSeverityCount; ++i)
         line += (i ? ", " : "") + std::string(SeverityName(cSeverityCodes[i])) + " " + std::to_string(s.bySeverity[i]);
     std::printf("Notifications: %ld (%s)\n", s.notifications, line.c_str());
+    const std::vector<ProblemGroup> groups = s.groups.Sorted();
+    if (!groups.empty())
+    {
+        std::printf("Problem groups: %zu (by severity and code, the most severe and frequent first)\n",
+                    groups.size());
+        for (std::size_t i = 0; i < groups.size() && i < cListedGroups; ++i)
+        {
+            const ProblemGroup& g = groups[i];
+            const char* severity = SeverityName(g.severity);
+            std::printf("  %lld x %s %s (%lld object%s): %s\n", g.count, severity ? severity : "(no severity)",
+                        g.code.c_str(), g.objects, g.objects == 1 ? "" : "s", g.message.c_str());
+        }
+        if (groups.size() > cListedGroups)
+            std::printf("  and %zu more (summary --json lists every group)\n", groups.size() - cListedGroups);
+    }
     if (!s.problems.empty())
     {
         std::printf("First errors:\n");
@@ -240,62 +264,70 @@ void PrintJson(const std::string& file, const Summary& s)
                "\",\"name\":" + JsonQuote(p.name) + ",\"message\":" + JsonQuote(p.message) +
                ",\"object\":{\"name\":" + JsonQuote(p.objectName) + ",\"oid\":" + JsonQuote(p.objectOid) + "}}";
     }
+    out += "],\"groups\":[";
+    const std::vector<ProblemGroup> groups = s.groups.Sorted();
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        const ProblemGroup& g = groups[i];
+        const char* severity = SeverityName(g.severity);
+        out += std::string(i ? "," : "") + "{\"severity\":" + (severity ? "\"" + std::string(severity) + "\"" : "null") +
+               ",\"code\":" + JsonQuote(g.code) + ",\"count\":" + std::to_string(g.count) +
+               ",\"objects\":" + std::to_string(g.objects) + ",\"message\":" + JsonQuote(g.message) + "}";
+    }
     out += "]}\n";
     std::fputs(out.c_str(), stdout);
 }
 
-struct SummaryOptions
+struct SummaryOptions : ReportOptions
 {
-    std::string report;
     bool json = false;
     std::string failOn;
-    bool quiet = false;
 };
+
+int RunSummary(const SummaryOptions& options)
+{
+    LoadedReport report;
+    if (!LoadReportOrSay(report, options.report, options.quiet))
+        return cExitError;
+    Summary summary;
+    Collect(report.Root(), summary);
+    if (options.json)
+        PrintJson(options.report, summary);
+    else
+        PrintText(options.report, summary);
+    std::fflush(stdout);
+    int status = cExitOk;
+    if (!options.failOn.empty())
+    {
+        std::string level = options.failOn;
+        for (char& c : level)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const Gate& gate : cGates)
+            if (level == gate.name)
+            {
+                const std::string failure = GateFailure(summary, gate);
+                if (!failure.empty())
+                {
+                    PrintError(options.report, "fail-on " + level + ": " + failure);
+                    status = cExitGate;
+                }
+            }
+    }
+    return status;
+}
 } // namespace
 
 void AddSummaryCommand(CLI::App& app, int& status)
 {
     auto options = std::make_shared<SummaryOptions>();
-    CLI::App* command = app.add_subcommand("summary", "Show what a run did: statuses, counts and the first errors");
-    command->footer("Example:\n  tarvel-report summary run.xml --fail-on error\n\n"
-                    "Exit status: 0 done, 2 error, 3 the --fail-on level was reached.");
-    command->add_option("REPORT", options->report, "Report file (XML or JSON)")->required();
+    CLI::App* command = AddReportCommand(
+        app, status, options, "summary", "Show what a run did: statuses, counts, problem groups and the first errors",
+        "Example:\n  tarvel-report summary run.xml --fail-on error\n\n"
+        "Exit status: 0 done, 2 error, 3 the --fail-on level was reached.",
+        RunSummary);
     command->add_flag("--json", options->json, "Print one JSON object for scripts");
     command->add_option("--fail-on", options->failOn,
                         "Exit with status 3 when a notification, execution or engine status reaches this level")
         ->check(CLI::IsMember({"warning", "error", "fatal"}, CLI::ignore_case));
-    AddQuietOption(command, options->quiet);
-    command->callback([options, &status]() {
-        LoadedReport report;
-        if (!LoadReportOrSay(report, options->report, options->quiet))
-        {
-            status = cExitError;
-            return;
-        }
-        Summary summary;
-        Collect(report.Root(), summary);
-        if (options->json)
-            PrintJson(options->report, summary);
-        else
-            PrintText(options->report, summary);
-        std::fflush(stdout);
-        status = cExitOk;
-        if (!options->failOn.empty())
-        {
-            std::string level = options->failOn;
-            for (char& c : level)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const Gate& gate : cGates)
-                if (level == gate.name)
-                {
-                    const std::string failure = GateFailure(summary, gate);
-                    if (!failure.empty())
-                    {
-                        PrintError(options->report, "fail-on " + level + ": " + failure);
-                        status = cExitGate;
-                    }
-                }
-        }
-    });
 }
 } // namespace tarvel_report

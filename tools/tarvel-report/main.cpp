@@ -3,7 +3,41 @@
 
 #include "Commands.h"
 
+#include <cctype>
 #include <cstdio>
+#include <exception>
+#include <string>
+
+namespace
+{
+// A message of the command-line parser in the tool's form: one line, its
+// pieces joined, starting in lower case as the tool's causes do ("could not
+// convert: --max-rows = abc"; names such as REPORT keep their case).
+std::string OneLine(const std::string& message)
+{
+    std::string line;
+    for (const char c : message)
+    {
+        if (c == '\n' || c == '\r')
+        {
+            if (!line.empty() && line.back() != ' ')
+                line += "; ";
+        }
+        else
+            line += c;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == ';'))
+        line.pop_back();
+    // A capitalised first word ("Could", "The", the article "A"), not a
+    // name such as REPORT or the argument A of diff ("A is required").
+    const bool word = line.size() > 1 && std::isupper(static_cast<unsigned char>(line[0])) &&
+                      (std::islower(static_cast<unsigned char>(line[1])) ||
+                       (line[0] == 'A' && line[1] == ' ' && line.compare(2, 3, "is ") != 0));
+    if (word)
+        line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    return line.empty() ? std::string("the command line cannot be read") : line;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +66,12 @@ int main(int argc, char** argv)
     {
         if (e.get_exit_code() == 0)
             return app.exit(e);
-        std::fprintf(stderr, "tarvel-report: %s\n", e.what());
+        std::fprintf(stderr, "tarvel-report: %s\n", OneLine(e.what()).c_str());
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "tarvel-report: %s\n", OneLine(e.what()).c_str());
         return 2;
     }
     return status;
