@@ -15,7 +15,9 @@
 // The table at the end gives each figure as a ratio to its baseline; the
 // load average of the machine is printed with it, as the cores are shared.
 //
-// Each figure is the best of three repetitions (--repetitions N). The heap
+// Each figure is the best of its measurements: three repetitions
+// (--repetitions N) at each thread count, the one-thread baselines again
+// next to every other thread count. The heap
 // keeps the memory it was given and grows 16 MiB at a time (mallopt), so
 // that the figures measure the library rather than the kernel's page
 // faults.
@@ -403,19 +405,30 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 
-    benchmark::RegisterBenchmark("BM_OneRunFacade", BM_OneRunFacade)
-        ->Arg(1)
-        ->Iterations(1)
-        ->Repetitions(gRepetitions)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    for (auto* b : {benchmark::RegisterBenchmark("BM_IndependentRecorders", BM_IndependentRecorders),
-                    benchmark::RegisterBenchmark("BM_OneRunRecorder", BM_OneRunRecorder),
-                    benchmark::RegisterBenchmark("BM_OneRunPlainLock", BM_OneRunPlainLock)})
+    // Each thread count is measured next to its one-thread baseline, so that
+    // a burst of load from elsewhere meets both; every figure is the best
+    // of all its measurements.
+    const auto add = [](const char* name, void (*run)(benchmark::State&), int threads) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Arg(threads)
+            ->Iterations(1)
+            ->Repetitions(gRepetitions)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_OneRunFacade", BM_OneRunFacade, 1);
+    for (int n : gThreadCounts)
     {
-        for (int n : gThreadCounts)
-            b->Arg(n);
-        b->Iterations(1)->Repetitions(gRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
+        add("BM_IndependentRecorders", BM_IndependentRecorders, 1);
+        if (n > 1)
+            add("BM_IndependentRecorders", BM_IndependentRecorders, n);
+        add("BM_OneRunRecorder", BM_OneRunRecorder, 1);
+        if (n > 1)
+            add("BM_OneRunRecorder", BM_OneRunRecorder, n);
+        add("BM_OneRunPlainLock", BM_OneRunPlainLock, 1);
+        if (n > 1)
+            add("BM_OneRunPlainLock", BM_OneRunPlainLock, n);
+        add("BM_OneRunFacade", BM_OneRunFacade, 1);
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

@@ -146,3 +146,42 @@ TEST_F(RecorderTest, LockAroundDirectNodeOperations)
     std::thread other([&] { std::lock_guard<TarvelReportRecorder> hold(recorder); });
     other.join();
 }
+
+namespace
+{
+template <class R>
+void ExpectEnginesWhereAsked(R& r)
+{
+    TarvelExecution* first = nullptr;
+    TarvelExecution* second = nullptr;
+    TarvelEngine* engine = reinterpret_cast<TarvelEngine*>(1);
+    ASSERT_EQ(r.InitTarvelModel(), 0);
+    EXPECT_EQ(r.CreateEngine(nullptr, "Nowhere", engine), QEL_E_FAIL);
+    EXPECT_EQ(engine, nullptr);
+    ASSERT_EQ(r.CreateExecution("First", first), 0);
+    ASSERT_EQ(r.CreateExecution("Second", second), 0);
+    // Under the execution given, or the current one; an engine indexes the
+    // objects below it itself.
+    ASSERT_EQ(r.CreateEngine(first, "Copy", engine), 0);
+    EXPECT_EQ(engine->GetFather(), first);
+    EXPECT_EQ(engine->GetName(), QelUnicodeString("Copy"));
+    EXPECT_EQ(engine->GetType(), TarvelBasicNode::EngineCode);
+    TarvelEngine* current = nullptr;
+    ASSERT_EQ(r.CreateEngine(nullptr, "Check", current), 0);
+    EXPECT_EQ(current->GetFather(), second);
+    TarvelObject* inEngine = new TarvelObject(engine);
+    inEngine->SetOid("0E", 1);
+    EXPECT_NE(engine->SearchByOid("0E"), nullptr);
+    QelListPtrTarvelNode found;
+    EXPECT_EQ(r.SearchByOid(TarvelBasicNode::ObjectCode, "0E", found), QEL_S_FALSE);
+    EXPECT_EQ(r.CloseTarvelModel(), 0);
+}
+} // namespace
+
+TEST_F(RecorderTest, EnginesWhereAsked)
+{
+    FacadeCalls facade;
+    ExpectEnginesWhereAsked(facade);
+    TarvelReportRecorder recorder;
+    ExpectEnginesWhereAsked(recorder);
+}
