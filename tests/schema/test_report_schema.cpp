@@ -467,6 +467,11 @@ const Refused cRefused[] = {
      "/children/0"},
 };
 
+void PrintTo(const Refused& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class RefusedReport : public ::testing::TestWithParam<Refused>
 {
   protected:
