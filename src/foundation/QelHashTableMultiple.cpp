@@ -29,8 +29,8 @@
 
 namespace
 {
-// Room of a new list, and how a list grows.
-constexpr int cFirstRoom = 4;
+// Room of a new list.
+constexpr unsigned int cFirstRoom = 4;
 // A growing table grows once it holds more items per bucket than this on
 // average, to four items per bucket and at least four times its dimension:
 // each item is filed again a third of a time on average over the table's life.
@@ -39,6 +39,7 @@ constexpr int cGrowthLoad = 8;
 // least this many, and at least as many as the items filed, are filed in one
 // pass over the whole table.
 constexpr int cHoldFrom = 8192;
+constexpr unsigned int cFirstHeldRoom = 1024;
 constexpr int cRefileFrom = 4096;
 // Lists of more slots remove by identity through a map.
 constexpr int cMapFrom = 64;
@@ -49,9 +50,9 @@ int _growthLimit(int dimension)
     return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
 }
 
-int _roomFor(int count)
+unsigned int _roomFor(int count)
 {
-    return count < cFirstRoom ? cFirstRoom : count;
+    return count < static_cast<int>(cFirstRoom) ? cFirstRoom : static_cast<unsigned int>(count);
 }
 
 std::size_t _listBytes(unsigned int room)
@@ -193,7 +194,7 @@ struct QelHashTableMultiple::Impl
             unused += bucket.Count == 0;
             if (bucket.Count < 2)
                 continue;
-            bucket.Room = static_cast<unsigned int>(_roomFor(bucket.Count));
+            bucket.Room = _roomFor(bucket.Count);
             bucket.Entry = _makeList(bucket.Room);
             if (!bucket.Entry)
             {
@@ -272,10 +273,12 @@ struct QelHashTableMultiple::Impl
         }
         if (bucket.Count == 1)
         {
-            void* list = _makeList(cFirstRoom);
+            // Items are held back in bursts: their list starts larger.
+            const unsigned int room = IsHeld(bucket) ? cFirstHeldRoom : cFirstRoom;
+            void* list = _makeList(room);
             if (!list)
                 return false;
-            Bucket made = {list, 2, cFirstRoom};
+            Bucket made = {list, 2, room};
             made.Hashes()[0] = bucket.Room;
             made.Items()[0] = bucket.Entry;
             made.Hashes()[1] = hash;
