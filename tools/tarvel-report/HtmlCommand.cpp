@@ -28,8 +28,9 @@ namespace
 {
 constexpr long long cDefaultMaxRows = 10000;
 // The largest page made unless --max-bytes says otherwise: a page costs
-// about ten times its size in memory and a tenth of a second a megabyte to
-// make, and browsers open pages far smaller than that comfortably.
+// about twenty times its size in memory and a tenth of a second a megabyte
+// to make (2 GB and 10 s at this size), and browsers open pages far smaller
+// than that comfortably.
 constexpr unsigned long long cDefaultMaxBytes = 100ull * 1000 * 1000;
 
 struct HtmlOptions : ReportOptions
