@@ -15,7 +15,12 @@
 // The table at the end gives each figure as a ratio to its baseline; the
 // load average of the machine is printed with it, as the cores are shared.
 //
-//     bench_threads [--objects-per-recorder N] [--run-objects N]
+// Each figure is the best of three repetitions (--repetitions N). The heap
+// keeps the memory it was given and grows 16 MiB at a time (mallopt), so
+// that the figures measure the library rather than the kernel's page
+// faults.
+//
+//     bench_threads [--objects-per-recorder N] [--run-objects N] [--repetitions N]
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -24,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace
@@ -45,6 +52,7 @@ using Node = TarvelBasicNode;
 
 int gObjectsPerRecorder = 100000;
 int gRunObjects = 1000000;
+int gRepetitions = 3;
 std::string gDirectory;
 
 QelString Oid(int thread, int n)
@@ -172,10 +180,51 @@ private:
     std::mutex _mutex;
 };
 
+// The static facade, as an object for the templates above.
+struct Facade
+{
+    using S = TarvelReportService;
+    ~Facade()
+    {
+        S::CloseTarvelModel();
+    }
+    long InitTarvelModel() { return S::InitTarvelModel(); }
+    long CreateExecution(const QelUnicodeString& name, TarvelExecution*& e) { return S::CreateExecution(name, e); }
+    long CreateObjectClass(TarvelNode::TarvelObjectType type, const QelUnicodeString& name, TarvelClassObject*& c,
+                           TarvelDataSource* source)
+    {
+        return S::CreateObjectClass(type, name, c, source);
+    }
+    long CreateAttributeClass(TarvelClassObject* c, const QelUnicodeString& name, int kind, TarvelClassAttribute*& a)
+    {
+        return S::CreateAttributeClass(c, name, kind, a);
+    }
+    long CreateObject(TarvelNode::TarvelObjectType type, const QelString& oid, TarvelObject*& o, TarvelClassObject* c)
+    {
+        return S::CreateObject(type, oid, o, c);
+    }
+    long CreateAttribute(TarvelNode* father, const QelUnicodeString& name, int kind, const QelUnicodeString& value,
+                         int setValue, TarvelAttribute*& a)
+    {
+        return S::CreateAttribute(father, name, kind, value, setValue, a);
+    }
+    long CreateNotification(TarvelNode* father, int severity, const QelUnicodeString& name,
+                            const QelUnicodeString& message, TarvelNotification*& n)
+    {
+        return S::CreateNotification(father, severity, name, message, n);
+    }
+    long SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found)
+    {
+        return S::SearchByOid(type, oid, found);
+    }
+};
+
 // Objects per second of each measurement, by name and thread count.
 std::map<std::string, std::map<int, double>> gRates;
 std::vector<int> gThreadCounts;
 
+// Each figure is the best of its repetitions: the machine is shared, and
+// what others run only ever slows a measurement down.
 void Record(benchmark::State& state, const char* name, int threads, int objects, double seconds, bool ok)
 {
     if (!ok)
@@ -183,7 +232,8 @@ void Record(benchmark::State& state, const char* name, int threads, int objects,
     state.SetIterationTime(seconds);
     const double rate = objects / seconds;
     state.counters["objects_per_s"] = rate;
-    gRates[name][threads] = rate;
+    double& best = gRates[name][threads];
+    best = std::max(best, rate);
 }
 
 // (a) N recorders, each recording and saving gObjectsPerRecorder objects.
@@ -227,13 +277,16 @@ void RunTogether(benchmark::State& state, const char* name)
     for (auto _ : state)
     {
         Recorder recorder;
-        TarvelClassObject* partClass = StartRun(recorder);
+        // Alone, the one thread makes the frame too, so that a recorder sees
+        // one thread only; with several, the frame is made before they start.
+        TarvelClassObject* partClass = threads > 1 ? StartRun(recorder) : nullptr;
         std::vector<char> ok(static_cast<std::size_t>(threads), 0);
         const Clock::time_point start = Clock::now();
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([t, &oids, &ok, &recorder, partClass] {
-                ok[static_cast<std::size_t>(t)] = RecordObjects(recorder, partClass, oids[static_cast<std::size_t>(t)]);
+                TarvelClassObject* objectClass = partClass ? partClass : StartRun(recorder);
+                ok[static_cast<std::size_t>(t)] = RecordObjects(recorder, objectClass, oids[static_cast<std::size_t>(t)]);
             });
         for (std::thread& w : workers)
             w.join();
@@ -257,6 +310,13 @@ void BM_OneRunRecorder(benchmark::State& state)
 void BM_OneRunPlainLock(benchmark::State& state)
 {
     RunTogether<LockedModel>(state, "one run, plain lock");
+}
+
+// The same run through the static facade on one thread: what a recorder
+// costs a program that records from one thread.
+void BM_OneRunFacade(benchmark::State& state)
+{
+    RunTogether<Facade>(state, "one run, facade");
 }
 
 double LoadAverage()
@@ -287,6 +347,9 @@ void PrintTable(double loadBefore)
         }
         std::printf("\n");
     }
+    const auto facade = gRates["one run, facade"].find(1);
+    if (facade != gRates["one run, facade"].end() && gRates["one run, recorder"].count(1))
+        std::printf("one thread: recorder / facade %.2f\n", gRates["one run, recorder"][1] / facade->second);
     const auto alone = gRates["one run, recorder"].find(1);
     const auto locked = gRates.find("one run, plain lock");
     if (alone != gRates["one run, recorder"].end() && locked != gRates.end())
@@ -314,6 +377,8 @@ int main(int argc, char** argv)
             gObjectsPerRecorder = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--run-objects") == 0 && i + 1 < argc)
             gRunObjects = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--repetitions") == 0 && i + 1 < argc)
+            gRepetitions = std::max(1, std::atoi(argv[++i]));
         else
             args.push_back(argv[i]);
     }
@@ -330,14 +395,27 @@ int main(int argc, char** argv)
     if (cores > 8)
         gThreadCounts.push_back(cores);
     const double loadBefore = LoadAverage();
+    // The heap keeps what it got from the system and grows in large steps:
+    // otherwise every run pays for fresh pages in the heaps of its threads,
+    // and the threads wait for each other in the kernel, which changes the
+    // address space for one of them at a time.
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 
+    benchmark::RegisterBenchmark("BM_OneRunFacade", BM_OneRunFacade)
+        ->Arg(1)
+        ->Iterations(1)
+        ->Repetitions(gRepetitions)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("BM_IndependentRecorders", BM_IndependentRecorders),
                     benchmark::RegisterBenchmark("BM_OneRunRecorder", BM_OneRunRecorder),
                     benchmark::RegisterBenchmark("BM_OneRunPlainLock", BM_OneRunPlainLock)})
     {
         for (int n : gThreadCounts)
             b->Arg(n);
-        b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        b->Iterations(1)->Repetitions(gRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

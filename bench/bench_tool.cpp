@@ -6,12 +6,17 @@
 //                          model
 //   BM_ToolSummary         tarvel-report summary REPORT --quiet
 //   BM_SummaryAgainstLoad  the two in turn, with their ratios
+//   BM_ValidateSchemaAgainstValidate/1 and /2
+//                          tarvel-report validate REPORT --schema against
+//                          tarvel-report validate REPORT, in turn, on the
+//                          XML (1) and the JSON (2) form of the report
 // Both are programs linking the shared library, each iteration a process of
 // its own, so that its peak resident set (peak_rss_mb, from wait4) is its
 // own; the time is the wall time from start to exit. Both grow linearly with
 // the number of objects.
 //
 //   bench_tool --benchmark_filter=BM_SummaryAgainstLoad
+//   bench_tool --benchmark_filter=BM_ValidateSchemaAgainstValidate
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -44,6 +49,18 @@ const std::string& ReportFile()
     path = WriteBenchReportInChild(BenchTempPath("tarvel_bench_tool_", ".xml"), cObjects, 1);
     if (!path.empty())
         std::atexit([] { std::remove(ReportFile().c_str()); });
+    return path;
+}
+
+// The same report in the JSON form.
+const std::string& JsonReportFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = WriteBenchReportInChild(BenchTempPath("tarvel_bench_tool_", ".json"), cObjects, 2);
+    if (!path.empty())
+        std::atexit([] { std::remove(JsonReportFile().c_str()); });
     return path;
 }
 
@@ -124,4 +141,37 @@ void BM_SummaryAgainstLoad(benchmark::State& state)
     state.counters["objects"] = cObjects;
 }
 BENCHMARK(BM_SummaryAgainstLoad)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The schema check against the load of validate, in turn, a pair per
+// iteration: schema_over_validate is the total time of validate --schema over
+// that of validate, peak_over_validate the ratio of their peak resident sets.
+// The schema check streams the report (its memory does not grow with it); the
+// load builds the model.
+void BM_ValidateSchemaAgainstValidate(benchmark::State& state)
+{
+    const std::string& path = state.range(0) == 2 ? JsonReportFile() : ReportFile();
+    if (path.empty() || !*TARVEL_REPORT_TOOL)
+    {
+        state.SkipWithError(path.empty() ? "the report could not be written" : "built without the report tool");
+        return;
+    }
+    const PairTotals totals = RunPairs(state, TARVEL_REPORT_TOOL, {"validate", path, "--quiet"}, TARVEL_REPORT_TOOL,
+                                       {"validate", path, "--schema", "--quiet"});
+    if (!totals.ok)
+        return;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["validate_ms"] = 1000 * totals.baseSeconds / iterations;
+    state.counters["schema_ms"] = 1000 * totals.measuredSeconds / iterations;
+    state.counters["schema_over_validate"] = totals.measuredSeconds / totals.baseSeconds;
+    state.counters["validate_peak_mb"] = totals.basePeakMiB;
+    state.counters["schema_peak_mb"] = totals.measuredPeakMiB;
+    state.counters["peak_over_validate"] = totals.measuredPeakMiB / totals.basePeakMiB;
+    state.counters["objects"] = cObjects;
+}
+BENCHMARK(BM_ValidateSchemaAgainstValidate)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake g++ make zlib1g-dev libexpat1-dev libgtest-dev libbenchmark-dev xsltproc python3 pkg-config
-  rapidjson-dev libcli11-dev libxslt1-dev doxygen chromium nodejs)
+  rapidjson-dev libcli11-dev libxslt1-dev doxygen chromium nodejs libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite three
 # times: a normal build, a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a build under ThreadSanitizer. Fails when
-# any test fails or any sanitizer reports.
+# UndefinedBehaviorSanitizer, and a build under ThreadSanitizer. Warnings are
+# errors in the first two. Fails when any test fails or any sanitizer
+# reports.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
 jobs=$(nproc)
 
 echo "== normal build"
-cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_BUILD_TESTS=ON
+cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_BUILD_TESTS=ON -DTARVEL_WERROR=ON
 cmake --build "$root/build-test" -j "$jobs"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARVEL_BUILD_TESTS=ON -DTARVEL_SANITIZE=ON
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARVEL_BUILD_TESTS=ON -DTARVEL_SANITIZE=ON \
+  -DTARVEL_WERROR=ON
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"

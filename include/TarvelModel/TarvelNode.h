@@ -127,7 +127,8 @@ public:
     /// ancestor's. 0 when an ancestor's was found, 1 otherwise.
     long _getOidHashList(QelHashTableMultiple*& index) const;
     /// Empties found and appends the nodes of type carrying oid from the
-    /// serving index. 0 when one was found, 1 otherwise.
+    /// serving index, which first files the objects it holds back
+    /// (QelHashTableMultiple::Settle). 0 when one was found, 1 otherwise.
     long SearchByOid(int type, const QelString& oid, QelListPtrTarvelNode& found) const;
     /// The first node carrying oid, or null.
     TarvelNode* SearchByOid(const QelString& oid) const;

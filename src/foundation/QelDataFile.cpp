@@ -21,12 +21,8 @@
 #ifndef TARVEL_INSTALL_DATA_DIR
 #define TARVEL_INSTALL_DATA_DIR ""
 #endif
-#ifndef TARVEL_BUILD_TREE
-#define TARVEL_BUILD_TREE ""
-#endif
-#ifndef TARVEL_SOURCE_TREE
-#define TARVEL_SOURCE_TREE ""
-#endif
+
+const char* const QelSourceTreeMarker = "TarvelModelSourceTree.txt";
 
 namespace
 {
@@ -46,17 +42,36 @@ QelUnicodeString _fileIn(const char* directory, const QelUnicodeString& relative
     return stat(candidate.CastToCharPtr(), &status) == 0 ? candidate : QelUnicodeString();
 }
 
-// True when path names directory or a file below it (both made canonical).
-bool _isBelow(const char* path, const char* directory)
+// The source tree named by the marker beside libraryFile, into tree; false
+// when there is no marker (a library outside a build tree) or it names no
+// absolute path.
+bool _sourceTree(const char* libraryFile, char (&tree)[PATH_MAX])
 {
-    char file[PATH_MAX];
-    char tree[PATH_MAX];
-    if (!_given(path) || !_given(directory) || !realpath(path, file) || !realpath(directory, tree))
+    tree[0] = '\0';
+    const char* slash = _given(libraryFile) ? strrchr(libraryFile, '/') : nullptr;
+    if (!slash)
         return false;
-    const size_t length = strlen(tree);
-    if (length == 1 && tree[0] == '/')
+    char marker[PATH_MAX];
+    const int written = std::snprintf(marker, sizeof marker, "%.*s/%s", static_cast<int>(slash - libraryFile),
+                                      libraryFile, QelSourceTreeMarker);
+    if (written <= 0 || written >= static_cast<int>(sizeof marker))
+        return false;
+    FILE* file = std::fopen(marker, "rbe");
+    if (!file)
+        return false;
+    const bool read = std::fgets(tree, sizeof tree, file) != nullptr;
+    std::fclose(file);
+    if (!read)
+    {
+        tree[0] = '\0';
         return true;
-    return strncmp(file, tree, length) == 0 && (file[length] == '/' || file[length] == '\0');
+    }
+    size_t length = strlen(tree);
+    while (length > 0 && (tree[length - 1] == '\n' || tree[length - 1] == '\r'))
+        tree[--length] = '\0';
+    if (tree[0] != '/')
+        tree[0] = '\0';
+    return true;
 }
 
 // The data file below the data directory that lies beside the library, so
@@ -124,9 +139,10 @@ QelUnicodeString QelFindDataFile(const QelUnicodeString& relative, const char* i
     if (!found.IsNull())
         return found;
     // A library used from its build tree (an install staged inside that tree
-    // has been served above).
-    if (_isBelow(places.LibraryFile, places.BuildDir))
-        return _fileIn(places.SourceDir, relative);
+    // has been served above) never reads an installed copy of its files.
+    char sourceTree[PATH_MAX];
+    if (_sourceTree(places.LibraryFile, sourceTree))
+        return _fileIn(sourceTree, relative);
     return _fileIn(places.InstallDataDir, relative);
 }
 
@@ -155,8 +171,6 @@ const QelDataPlaces& QelOwnDataPlaces()
             Places.LibraryFile = Path;
             Places.DataDirFromLibraryDir = TARVEL_DATA_DIR_FROM_LIBRARY_DIR;
             Places.InstallDataDir = TARVEL_INSTALL_DATA_DIR;
-            Places.BuildDir = TARVEL_BUILD_TREE;
-            Places.SourceDir = TARVEL_SOURCE_TREE;
         }
     } own;
     return own.Places;

@@ -14,15 +14,18 @@ struct QelDataPlaces
     // The file that holds the library's code (the shared library, or the
     // program that linked the library's objects).
     const char* LibraryFile;
-    // The installed data directory relative to the directory of the
-    // installed library ("../share/TarvelModel").
+    // The installed data directory relative to the directory the library's
+    // code is installed to ("../share/TarvelModel").
     const char* DataDirFromLibraryDir;
     // The data directory the library was configured to be installed to.
     const char* InstallDataDir;
-    // The build tree the library was built in, and its source tree.
-    const char* BuildDir;
-    const char* SourceDir;
 };
+
+// The file beside a library file of a build tree that names the tree's
+// sources: its first line is the absolute path of the source tree. The build
+// writes it beside every file that holds the library's code and installs it
+// nowhere, so that the library itself holds no path of the build machine.
+extern const char* const QelSourceTreeMarker;
 
 // True when relative may name a data file: not empty, not absolute, and
 // without a "." or ".." part that would lead out of the data directory.
@@ -32,8 +35,8 @@ bool QelIsDataFileName(const QelUnicodeString& relative);
 // (or relative is no data file name). Looked for, in this order, below the
 // directories of installPath (a ":"-separated list, null when unset), below
 // each of extraDirectories (may be null), in the data directory beside the
-// library; then, for a library file inside the build tree, in the source
-// tree; for any other, in the configured install data directory.
+// library; then, for a library file with a source-tree marker beside it, in
+// that source tree; for any other, in the configured install data directory.
 QelUnicodeString QelFindDataFile(const QelUnicodeString& relative, const char* installPath,
                                  const QelListValQelUnicodeString* extraDirectories, const QelDataPlaces& places);
 

@@ -1,1192 +1,786 @@
 #include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelMemory.h>
 
-#include "QelPointerHash.h"
+#include "QelPointerSlots.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-// Bucket b holds _counts[b] items: none (null entry), one (the entry is the
-// item, _rooms[b] holds its hash) or two and more (the entry is a block of
-// _rooms[b] item pointers, the items first to last in slots 1 to
-// _counts[b], followed by their hashes). Every item's hash is thus kept, and
-// computed once, when it is inserted. The bucket records share one block of
-// memory.
+// Bucket b holds Count slots: none (a null entry), one (the entry is the item
+// itself, Room its hash) or two and more (the entry is a list of Room slots:
+// their items, then their hashes). Every item's hash is kept, computed once
+// when it is inserted, so that a search reads an item only when its hash is
+// the one looked for, and filing hashes nothing again.
+//
+// A removal empties its slot (a null item) and moves nothing else. Emptied
+// slots at the end of a list are given back at once (so a list's last slot is
+// never empty), a list left with slot 1 alone is a bucket of one item again,
+// and an insert into a full list whose emptied slots are at least as many as
+// its items squeezes them out instead of growing it. A list of many slots
+// that is asked to remove an item by identity gets a map from item to slots
+// (built then, kept by its inserts), so that removing any of many items of
+// one key costs O(1).
+//
+// The items held back (see the header) are one more bucket after the last, a
+// bucket like the others.
 
 namespace
 {
-// Room of a new bucket block, and how it grows (as a pointer list would).
-constexpr int cFirstRoom = 4;
-// Stores held back at most before they are written, and the items a table
-// holds before it starts holding stores back (small tables never do).
-constexpr int cHeldStores = 16384;
-constexpr int cHoldFrom = 8192;
-// Held stores fewer than this are written without sorting them by bucket.
-constexpr int cSortFrom = 1024;
-// Tables of more buckets never hold stores back (the scratch of a flush
-// grows with the buckets).
-constexpr int cMostHeldBuckets = 262144;
+// Room of a new list.
+constexpr unsigned int cFirstRoom = 4;
 // A growing table grows once it holds more items per bucket than this on
-// average: a search then looks at a few entries, and the bucket lists stay
-// about as dense as a pointer list.
+// average, to four items per bucket and at least four times its dimension:
+// each item is filed again a third of a time on average over the table's life.
 constexpr int cGrowthLoad = 8;
-// A growing table of this many items notes its inserts (see Insert); the
-// room of its first pending block; pending items at least this many, and
-// at least as many as the items filed, are filed in one pass into a new
-// block; a pending block larger than the first is given back once empty.
-constexpr int cPendFrom = 8192;
-constexpr int cFirstPendingRoom = 1024;
+// A growing table of this many items holds its inserts back; held items at
+// least this many, and at least as many as the items filed, are filed in one
+// pass over the whole table.
+constexpr int cHoldFrom = 8192;
+constexpr unsigned int cFirstHeldRoom = 1024;
 constexpr int cRefileFrom = 4096;
+// Lists of more slots remove by identity through a map.
+constexpr int cMapFrom = 64;
 
-inline int _growthLimit(int dimension)
+int _growthLimit(int dimension)
 {
     const long long limit = static_cast<long long>(dimension) * cGrowthLoad;
     return limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
 }
 
-inline void** _list(void* entry)
+unsigned int _roomFor(int count)
 {
-    return static_cast<void**>(entry);
+    return count < static_cast<int>(cFirstRoom) ? cFirstRoom : static_cast<unsigned int>(count);
 }
 
-// A bucket list of room slots holds the items first, then their hashes, so
-// that a search reads an item only when its hash is the one looked for.
-inline std::size_t _listBytes(long long room)
+std::size_t _listBytes(unsigned int room)
 {
     return static_cast<std::size_t>(room) * (sizeof(void*) + sizeof(unsigned int));
 }
 
-inline unsigned int* _hashes(void* entry, int room)
+// Lists are malloc blocks (they grow with realloc); the bucket block is
+// QelMemAlloc's.
+void* _makeList(unsigned int room)
 {
-    return reinterpret_cast<unsigned int*>(static_cast<void**>(entry) + room);
-}
-// A pending block begins with its room (in slots), then holds a bucket
-// list of that room; the table points at the list.
-constexpr std::size_t cPendingHeader = sizeof(void*);
-
-inline void* _pendingBlock(void** pending)
-{
-    return reinterpret_cast<char*>(pending) - cPendingHeader;
-}
-} // namespace
-
-int QelHashTableMultiple::_pendingRoom() const
-{
-    return _pending ? *static_cast<const int*>(_pendingBlock(_pending)) : 0;
+    return std::malloc(_listBytes(room));
 }
 
-struct QelHashTableMultiple::HeldStores
+struct Bucket
 {
-    struct Store
-    {
-        void* Item;
-        int Bucket;
-        int Slot;
-        unsigned int Hash;
-    };
+    void* Entry;
     int Count;
-    Store Stores[cHeldStores];
-    // Scratch of a flush: the stores in bucket order.
-    unsigned short Order[cHeldStores];
+    // The hash of the item of a bucket of one item, the room of a list.
+    unsigned int Room;
 
-    // Scratch of a flush, after the structure in the same block: per bucket,
-    // where its stores begin in Order (one entry more than buckets).
-    int* Starts()
-    {
-        return reinterpret_cast<int*>(this + 1);
-    }
-    static std::size_t Bytes(int dimension)
-    {
-        static_assert(sizeof(HeldStores) % alignof(int) == 0, "the bucket starts follow the stores");
-        return sizeof(HeldStores) + sizeof(int) * (static_cast<std::size_t>(dimension) + 1);
-    }
+    void** Items() const { return static_cast<void**>(Entry); }
+    unsigned int* Hashes() const { return reinterpret_cast<unsigned int*>(Items() + Room); }
 };
-static_assert(cHeldStores <= 65536, "store positions are kept in 16 bits");
-
-void QelHashTableMultiple::_flush() const
-{
-    if (_pendingCount)
-        _filePending();
-    if (_held && _held->Count)
-        _flushStores();
-}
-
-void QelHashTableMultiple::_flushStores() const
-{
-    HeldStores& held = *_held;
-    const int count = held.Count;
-    // A few stores (a read soon after some inserts) are written as they
-    // come: sorting costs a pass over every bucket, worth it only for many.
-    if (count < cSortFrom || count < _dimension / 2)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const HeldStores::Store& store = held.Stores[i];
-            void* list = _buckets[store.Bucket];
-            _list(list)[store.Slot] = store.Item;
-            _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
-        }
-        held.Count = 0;
-        return;
-    }
-    int* starts = held.Starts();
-    // Counting sort by bucket: the stores of one bucket are then written one
-    // after the other into neighbouring slots.
-    std::memset(starts, 0, sizeof(int) * (static_cast<std::size_t>(_dimension) + 1));
-    for (int i = 0; i < count; ++i)
-        ++starts[held.Stores[i].Bucket + 1];
-    for (int b = 0; b < _dimension; ++b)
-        starts[b + 1] += starts[b];
-    for (int i = 0; i < count; ++i)
-        held.Order[starts[held.Stores[i].Bucket]++] = static_cast<unsigned short>(i);
-    for (int k = 0; k < count; ++k)
-    {
-        const HeldStores::Store& store = held.Stores[held.Order[k]];
-        void* list = _buckets[store.Bucket];
-        _list(list)[store.Slot] = store.Item;
-        _hashes(list, _rooms[store.Bucket])[store.Slot] = store.Hash;
-    }
-    held.Count = 0;
-}
-
-// ---- Long buckets ------------------------------------------------------------
-//
-// In a growing table a bucket holds many items only when they share a key
-// (many nodes of one OID). Removing one of them by a search and a shift
-// would cost the whole bucket, so such a bucket, once it is asked for a
-// removal, gets a map from item to slot: a removal then leaves a hole, found
-// in O(1), and the holes are squeezed out once they outnumber the items.
-// Walks and searches step over holes. Fixed tables never have holes.
-
-namespace
-{
-// Buckets of more items become long buckets at their first removal, and go
-// back to plain lists below half as many.
-constexpr int cLongFrom = 64;
 } // namespace
 
-struct QelHashTableMultiple::LongBucket
+struct QelHashTableMultiple::Impl
 {
-    struct Entry
-    {
-        void* Item;
-        int Slot; // 0-based
-    };
-    int Dead;
-    int Used;
-    int Room; // a power of two
-    Entry Map[1];
+    QelHashCodeCollec::HashFunction HashOf;
+    QelHashCodeCollec::CompareFunction Compare;
+    // Dimension buckets, then the bucket of the items held back.
+    Bucket* Buckets = nullptr;
+    // Per bucket, the map of a list of many slots that has had a removal by
+    // identity; null until the first.
+    QelPointerSlots** Maps = nullptr;
+    int Dimension = 0;
+    int Size = 0;
+    int Unused = 0;
+    int Growing = 0;
+    // A growing table grows once it holds more items than this.
+    int GrowFrom = INT_MAX;
 
-    static LongBucket* Make(int items)
+    Impl(QelHashCodeCollec::HashFunction hash, QelHashCodeCollec::CompareFunction compare)
+        : HashOf(hash), Compare(compare)
     {
-        int room = 2 * cLongFrom;
-        while (room < 2 * items + 2 && room <= INT_MAX / 4)
-            room *= 2;
-        LongBucket* bucket = static_cast<LongBucket*>(
-            std::calloc(1, sizeof(LongBucket) + sizeof(Entry) * (static_cast<std::size_t>(room) - 1)));
-        if (bucket)
-            bucket->Room = room;
-        return bucket;
     }
-    int Find(const void* item) const
+    ~Impl()
     {
-        const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = QelPointerSlot(item, Room);
-        while (Map[i].Item && Map[i].Item != item)
-            i = (i + 1) & mask;
-        return static_cast<int>(i);
+        DropMaps();
+        Release(Buckets, Dimension);
     }
-    // false for an item already mapped (the same pointer twice).
-    bool Add(void* item, int slot)
+
+    Bucket& Held() const { return Buckets[Dimension]; }
+    bool IsHeld(const Bucket& bucket) const { return &bucket == &Buckets[Dimension]; }
+
+    static Bucket* MakeBuckets(int dimension)
     {
-        const int i = Find(item);
-        if (Map[i].Item)
+        const std::size_t bytes = sizeof(Bucket) * (static_cast<std::size_t>(dimension) + 1);
+        void* block = QelMemAlloc(bytes);
+        if (block)
+            std::memset(block, 0, bytes);
+        return static_cast<Bucket*>(block);
+    }
+    static void Release(Bucket* buckets, int dimension)
+    {
+        if (!buckets)
+            return;
+        for (int b = 0; b <= dimension; ++b)
+            if (buckets[b].Count >= 2)
+                std::free(buckets[b].Entry);
+        QelMemFree(buckets);
+    }
+    QelPointerSlots* MapOf(const Bucket& bucket) const
+    {
+        return Maps ? Maps[&bucket - Buckets] : nullptr;
+    }
+    void DropMap(const Bucket& bucket)
+    {
+        if (!Maps)
+            return;
+        QelPointerSlots*& map = Maps[&bucket - Buckets];
+        delete map;
+        map = nullptr;
+    }
+    void DropMaps()
+    {
+        if (!Maps)
+            return;
+        for (int b = 0; b <= Dimension; ++b)
+            delete Maps[b];
+        QelMemFree(Maps);
+        Maps = nullptr;
+    }
+    void Adopt(Bucket* buckets, int dimension, int unused)
+    {
+        DropMaps();
+        Release(Buckets, Dimension);
+        Buckets = buckets;
+        Dimension = dimension;
+        Unused = unused;
+        GrowFrom = _growthLimit(dimension);
+    }
+
+    // Calls visit(item, hash) for every item: the buckets from the last to
+    // the first, then the items held back, each bucket first slot to last.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (int b = Dimension - 1; b >= -1; --b)
+        {
+            const Bucket& bucket = b >= 0 ? Buckets[b] : Held();
+            if (bucket.Count == 1)
+                visit(bucket.Entry, bucket.Room);
+            else if (bucket.Count >= 2)
+            {
+                const unsigned int* hashes = bucket.Hashes();
+                void* const* items = bucket.Items();
+                for (int i = 0; i < bucket.Count; ++i)
+                    if (items[i])
+                        visit(items[i], hashes[i]);
+            }
+        }
+    }
+
+    // Files every item of from into new buckets of dimension, in the order of
+    // ForEach (so the items of one key keep theirs), each list made to the
+    // size it needs: null (nothing changed) without the memory.
+    static Bucket* FileAll(const Impl& from, int dimension, int& unused)
+    {
+        Bucket* buckets = MakeBuckets(dimension);
+        if (!buckets)
+            return nullptr;
+        const unsigned int modulo = static_cast<unsigned int>(dimension);
+        from.ForEach([&](void*, unsigned int hash) { ++buckets[hash % modulo].Count; });
+        unused = 0;
+        for (int b = 0; b < dimension; ++b)
+        {
+            Bucket& bucket = buckets[b];
+            unused += bucket.Count == 0;
+            if (bucket.Count < 2)
+                continue;
+            bucket.Room = _roomFor(bucket.Count);
+            bucket.Entry = _makeList(bucket.Room);
+            if (!bucket.Entry)
+            {
+                Release(buckets, dimension); // the lists not made are null
+                return nullptr;
+            }
+        }
+        // The count of a list counts the slots filed below; a bucket of one
+        // item is the one whose entry is still null.
+        for (int b = 0; b < dimension; ++b)
+            if (buckets[b].Count >= 2)
+                buckets[b].Count = 0;
+        from.ForEach([&](void* item, unsigned int hash) {
+            Bucket& bucket = buckets[hash % modulo];
+            if (!bucket.Entry)
+            {
+                bucket.Entry = item;
+                bucket.Room = hash;
+                return;
+            }
+            bucket.Hashes()[bucket.Count] = hash;
+            bucket.Items()[bucket.Count++] = item;
+        });
+        return buckets;
+    }
+
+    bool Refile(int dimension)
+    {
+        int unused = 0;
+        Bucket* buckets = FileAll(*this, dimension, unused);
+        if (!buckets)
             return false;
-        Map[i].Item = item;
-        Map[i].Slot = slot;
-        ++Used;
+        Adopt(buckets, dimension, unused);
         return true;
     }
-    void Erase(int i)
+
+    // Grows to four items per bucket, at least four times larger; false when
+    // it cannot, and then tries again only once its items have doubled.
+    bool Grow()
     {
-        // Linear probing: the entries behind the freed one move up to stay
-        // reachable.
-        const int mask = Room - 1;
-        Map[i].Item = nullptr;
-        --Used;
-        int j = i;
-        for (;;)
+        const long long wanted = Size / 4 > 4LL * Dimension + 1 ? Size / 4 : 4LL * Dimension + 1;
+        if (Dimension > 0 && wanted < INT_MAX / 2 &&
+            Refile(QelHashCodeCollec::UpToNiceModulo(static_cast<int>(wanted))))
+            return true;
+        GrowFrom = Size > INT_MAX / 2 ? INT_MAX : 2 * Size;
+        return false;
+    }
+
+    // Squeezes the emptied slots out of the list of bucket (the map of a
+    // bucket of the table is the caller's).
+    static void SqueezeSlots(Bucket& bucket)
+    {
+        unsigned int* hashes = bucket.Hashes();
+        void** items = bucket.Items();
+        int kept = 0;
+        for (int i = 0; i < bucket.Count; ++i)
+            if (items[i])
+            {
+                items[kept] = items[i];
+                hashes[kept++] = hashes[i];
+            }
+        bucket.Count = kept;
+    }
+
+    // Puts item after the slots of bucket; false without memory (nothing
+    // changed). Size is the caller's.
+    bool Append(Bucket& bucket, void* item, unsigned int hash)
+    {
+        if (bucket.Count == 0)
         {
-            j = (j + 1) & mask;
-            if (!Map[j].Item)
-                return;
-            const int k = static_cast<int>(QelPointerSlot(Map[j].Item, Room));
-            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-            if (stays)
-                continue;
-            Map[i] = Map[j];
-            Map[j].Item = nullptr;
-            i = j;
+            bucket.Entry = item;
+            bucket.Room = hash;
+            bucket.Count = 1;
+            Unused -= !IsHeld(bucket);
+            return true;
         }
+        if (bucket.Count == 1)
+        {
+            // Items are held back in bursts: their list starts larger.
+            const unsigned int room = IsHeld(bucket) ? cFirstHeldRoom : cFirstRoom;
+            void* list = _makeList(room);
+            if (!list)
+                return false;
+            Bucket made = {list, 2, room};
+            made.Hashes()[0] = bucket.Room;
+            made.Items()[0] = bucket.Entry;
+            made.Hashes()[1] = hash;
+            made.Items()[1] = item;
+            bucket = made;
+            return true;
+        }
+        // A full list squeezes out its emptied slots when they are at least
+        // half of it (each squeeze then pays for as many removals), else
+        // grows.
+        if (bucket.Count == static_cast<int>(bucket.Room) && CountHoles(bucket) * 2 >= bucket.Count)
+        {
+            SqueezeSlots(bucket);
+            DropMap(bucket);
+        }
+        if (bucket.Count == static_cast<int>(bucket.Room))
+        {
+            if (bucket.Room > INT_MAX / 4)
+                return false;
+            // Grown in place where the allocator can (a long list of items
+            // held back is then not copied); the hashes move up behind the
+            // larger item part.
+            Bucket larger = {std::realloc(bucket.Entry, _listBytes(2 * bucket.Room)), bucket.Count, 2 * bucket.Room};
+            if (!larger.Entry)
+                return false;
+            std::memmove(larger.Hashes(), larger.Items() + bucket.Room,
+                         sizeof(unsigned int) * static_cast<std::size_t>(bucket.Count));
+            bucket = larger;
+        }
+        const int slot = bucket.Count;
+        if (QelPointerSlots* map = MapOf(bucket))
+            if (!map->Add(item, slot))
+                DropMap(bucket);
+        bucket.Hashes()[slot] = hash;
+        bucket.Items()[slot] = item;
+        bucket.Count = slot + 1;
+        return true;
+    }
+
+    static int CountHoles(const Bucket& bucket)
+    {
+        void* const* items = bucket.Items();
+        int holes = 0;
+        for (int i = 0; i < bucket.Count; ++i)
+            holes += !items[i];
+        return holes;
+    }
+
+    int Insert(void* item)
+    {
+        const unsigned int hash = HashOf(item);
+        Bucket* bucket = &Held();
+        // Once items are held back every insert is, so that the items of a
+        // key stay in the order they came.
+        if (!Growing || (!bucket->Count && Size < cHoldFrom))
+        {
+            if (Growing && Size > GrowFrom)
+                Grow();
+            bucket = &Buckets[hash % static_cast<unsigned int>(Dimension)];
+        }
+        if (!Append(*bucket, item, hash))
+            return 0;
+        ++Size;
+        return 1;
+    }
+
+    void Settle()
+    {
+        Bucket& held = Held();
+        if (!held.Count)
+            return;
+        // A burst (a report being loaded): every item in one pass, into the
+        // dimension the table grows to.
+        if (held.Count >= cRefileFrom && 2 * held.Count >= Size)
+        {
+            if (Growing && Size > GrowFrom ? Grow() : Refile(Dimension))
+                return;
+        }
+        else if (Growing && Size > GrowFrom && Grow())
+            return;
+        // Else one by one, in order; what cannot be filed for want of memory
+        // stays held, in order.
+        DropMap(held);
+        Bucket taken = held;
+        held = Bucket();
+        if (taken.Count == 1)
+        {
+            if (!Append(Buckets[taken.Room % static_cast<unsigned int>(Dimension)], taken.Entry, taken.Room))
+                held = taken;
+            return;
+        }
+        void** items = taken.Items();
+        unsigned int* hashes = taken.Hashes();
+        int i = 0;
+        for (; i < taken.Count; ++i)
+            if (items[i] && !Append(Buckets[hashes[i] % static_cast<unsigned int>(Dimension)], items[i], hashes[i]))
+                break;
+        for (int k = 0; k < i; ++k)
+            items[k] = nullptr;
+        SqueezeSlots(taken);
+        if (taken.Count == 0)
+            std::free(taken.Entry);
+        else if (taken.Count == 1)
+        {
+            held = {items[0], 1, hashes[0]};
+            std::free(taken.Entry);
+        }
+        else
+            held = taken;
+    }
+
+    // Empties slot i of bucket (its map already told).
+    void Empty(Bucket& bucket, int i)
+    {
+        --Size;
+        if (bucket.Count == 1)
+        {
+            bucket = Bucket();
+            Unused += !IsHeld(bucket);
+            return;
+        }
+        void** items = bucket.Items();
+        items[i] = nullptr;
+        while (bucket.Count > 0 && !items[bucket.Count - 1])
+            --bucket.Count;
+        if (bucket.Count >= 2)
+            return;
+        DropMap(bucket);
+        void* list = bucket.Entry;
+        if (bucket.Count == 1)
+            bucket = {items[0], 1, bucket.Hashes()[0]};
+        else
+        {
+            bucket = Bucket();
+            Unused += !IsHeld(bucket);
+        }
+        std::free(list);
+    }
+
+    // Removes the first slot of bucket that holds item; false when none does.
+    bool RemoveFrom(Bucket& bucket, const void* item)
+    {
+        if (bucket.Count == 1 && bucket.Entry == item)
+        {
+            Empty(bucket, 0);
+            return true;
+        }
+        if (bucket.Count < 2)
+            return false;
+        QelPointerSlots* map = MapOf(bucket);
+        void** items = bucket.Items();
+        if (!map && bucket.Count > cMapFrom)
+            map = MakeMap(bucket); // without the memory, the search below
+        int i = 0;
+        if (map)
+            i = map->TakeFirst(item);
+        else
+            while (i < bucket.Count && items[i] != item)
+                ++i;
+        if (i < 0 || i >= bucket.Count)
+            return false;
+        Empty(bucket, i);
+        return true;
+    }
+
+    QelPointerSlots* MakeMap(const Bucket& bucket)
+    {
+        if (!Maps)
+        {
+            const std::size_t bytes = sizeof(QelPointerSlots*) * (static_cast<std::size_t>(Dimension) + 1);
+            Maps = static_cast<QelPointerSlots**>(QelMemAlloc(bytes));
+            if (!Maps)
+                return nullptr;
+            std::memset(Maps, 0, bytes);
+        }
+        QelPointerSlots* map = new (std::nothrow) QelPointerSlots();
+        bool made = map && map->Reset(bucket.Count, bucket.Count);
+        void* const* items = bucket.Items();
+        for (int i = 0; made && i < bucket.Count; ++i)
+            made = !items[i] || map->Add(items[i], i);
+        if (!made)
+        {
+            delete map;
+            return nullptr;
+        }
+        return Maps[&bucket - Buckets] = map;
+    }
+
+    void* Remove(void* item)
+    {
+        if (RemoveFrom(Buckets[HashOf(item) % static_cast<unsigned int>(Dimension)], item) ||
+            RemoveFrom(Held(), item))
+            return item;
+        return nullptr;
+    }
+
+    void* RemovePosition(int b, int slot)
+    {
+        if (b < 0 || b > Dimension)
+            return nullptr;
+        Bucket& bucket = Buckets[b];
+        if (slot < 1 || slot > bucket.Count)
+            return nullptr;
+        if (bucket.Count == 1)
+        {
+            void* item = bucket.Entry;
+            Empty(bucket, 0);
+            return item;
+        }
+        void* item = bucket.Items()[slot - 1];
+        if (!item)
+            return nullptr;
+        // The map can give up only the first slot of an item; a later one
+        // (the same item inserted twice) costs the map.
+        QelPointerSlots* map = MapOf(bucket);
+        if (map && map->First(item) == slot - 1)
+            map->TakeFirst(item);
+        else
+            DropMap(bucket);
+        Empty(bucket, slot - 1);
+        return item;
+    }
+
+    void RemoveAll()
+    {
+        DropMaps();
+        for (int b = 0; b <= Dimension; ++b)
+        {
+            if (Buckets[b].Count >= 2)
+                std::free(Buckets[b].Entry);
+            Buckets[b] = Bucket();
+        }
+        Size = 0;
+        Unused = Dimension;
+    }
+
+    // The first item with the key of probe in bucket from slot index from
+    // on, with its index; null when none.
+    void* Find(const void* probe, unsigned int hash, const Bucket& bucket, int from, int& index) const
+    {
+        if (bucket.Count == 1)
+        {
+            if (from > 0 || bucket.Room != hash || Compare(probe, bucket.Entry) != 0)
+                return nullptr;
+            index = 0;
+            return bucket.Entry;
+        }
+        if (bucket.Count == 0)
+            return nullptr;
+        const unsigned int* hashes = bucket.Hashes();
+        void* const* items = bucket.Items();
+        for (int i = from; i < bucket.Count; ++i)
+            if (hashes[i] == hash && items[i] && Compare(probe, items[i]) == 0)
+            {
+                index = i;
+                return items[i];
+            }
+        return nullptr;
+    }
+    // The same, among the items held back.
+    void* FindHeld(const void* probe, unsigned int hash, int& bucket, int& slot) const
+    {
+        int index = 0;
+        void* found = Find(probe, hash, Held(), 0, index);
+        if (found)
+        {
+            bucket = Dimension;
+            slot = index + 1;
+        }
+        return found;
     }
 };
 
-QelHashTableMultiple::LongBucket* QelHashTableMultiple::_longOf(int bucket) const
+QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
+    : _impl(new (std::nothrow) Impl(hash, compare))
 {
-    return _longs ? _longs[bucket] : nullptr;
-}
-
-bool QelHashTableMultiple::_makeLong(int bucket)
-{
-    _flush();
-    if (!_longs)
-    {
-        _longs = static_cast<LongBucket**>(std::calloc(static_cast<std::size_t>(_dimension), sizeof(LongBucket*)));
-        if (!_longs)
-            return false;
-    }
-    const int n = _counts[bucket];
-    LongBucket* made = LongBucket::Make(n);
-    if (!made)
-        return false;
-    void** list = _list(_buckets[bucket]);
-    for (int i = 0; i < n; ++i)
-        if (!made->Add(list[i], i))
-        {
-            std::free(made);
-            return false;
-        }
-    _longs[bucket] = made;
-    return true;
-}
-
-void QelHashTableMultiple::_squeeze(int bucket)
-{
-    LongBucket* longBucket = _longs[bucket];
-    void** list = _list(_buckets[bucket]);
-    unsigned int* hashes = _hashes(list, _rooms[bucket]);
-    const int n = _counts[bucket];
-    int kept = 0;
-    for (int i = 0; i < n; ++i)
-        if (list[i])
-        {
-            if (kept != i)
-            {
-                list[kept] = list[i];
-                hashes[kept] = hashes[i];
-                longBucket->Map[longBucket->Find(list[i])].Slot = kept;
-            }
-            ++kept;
-        }
-    _counts[bucket] = kept;
-    longBucket->Dead = 0;
-    if (kept < cLongFrom / 2)
-    {
-        std::free(longBucket);
-        _longs[bucket] = nullptr;
-        if (kept == 1)
-        {
-            _buckets[bucket] = list[0];
-            _rooms[bucket] = static_cast<int>(hashes[0]);
-            std::free(list);
-        }
-    }
-}
-
-void QelHashTableMultiple::_dropLong(int bucket)
-{
-    if (_longs[bucket]->Dead)
-    {
-        _longs[bucket]->Dead = 0;
-        void** list = _list(_buckets[bucket]);
-        unsigned int* hashes = _hashes(list, _rooms[bucket]);
-        int kept = 0;
-        for (int i = 0; i < _counts[bucket]; ++i)
-            if (list[i])
-            {
-                hashes[kept] = hashes[i];
-                list[kept++] = list[i];
-            }
-        _counts[bucket] = kept;
-    }
-    std::free(_longs[bucket]);
-    _longs[bucket] = nullptr;
-}
-
-void QelHashTableMultiple::_freeLongs()
-{
-    if (!_longs)
+    if (!_impl)
         return;
-    for (int b = 0; b < _dimension; ++b)
-        std::free(_longs[b]);
-    std::free(_longs);
-    _longs = nullptr;
-}
-
-void* QelHashTableMultiple::_removeFromLong(int bucket, void* item)
-{
-    LongBucket* longBucket = _longs[bucket];
-    const int i = longBucket->Find(item);
-    if (!longBucket->Map[i].Item)
-        return nullptr;
-    const int slot = longBucket->Map[i].Slot;
-    longBucket->Erase(i);
-    void** list = _list(_buckets[bucket]);
-    list[slot] = nullptr;
-    --_size;
-    ++longBucket->Dead;
-    // Holes at the end are simply given back.
-    while (_counts[bucket] > 0 && !list[_counts[bucket] - 1])
+    if (size <= 5)
+        size = 29;
+    for (int dimension = QelHashCodeCollec::UpToNiceModulo(size); dimension > 0;
+         dimension = QelHashCodeCollec::UpToNiceModulo(dimension / 2))
     {
-        --_counts[bucket];
-        --longBucket->Dead;
-    }
-    const int live = _counts[bucket] - longBucket->Dead;
-    if (live == 0)
-    {
-        std::free(list);
-        std::free(longBucket);
-        _longs[bucket] = nullptr;
-        _buckets[bucket] = nullptr;
-        _counts[bucket] = 0;
-        _rooms[bucket] = 0;
-        ++_unused;
-    }
-    else if (longBucket->Dead > live || _counts[bucket] < 2)
-        _squeeze(bucket); // a single item is kept in the entry itself
-    return item;
-}
-
-std::size_t QelHashTableMultiple::_blockBytes(int dimension)
-{
-    return static_cast<std::size_t>(dimension) * (sizeof(void*) + 2 * sizeof(int));
-}
-
-void QelHashTableMultiple::_place(void* block, int dimension)
-{
-    std::memset(block, 0, _blockBytes(dimension));
-    _buckets = block;
-    _counts = block;
-    _rooms = block;
-    _dimension = dimension;
-    _unused = dimension;
-}
-
-void QelHashTableMultiple::_allocate(int dimension)
-{
-    _buckets = nullptr;
-    _counts = nullptr;
-    _rooms = nullptr;
-    _dimension = 0;
-    _size = 0;
-    _unused = 0;
-    while (dimension > 0)
-    {
-        void* block = QelMemAlloc(_blockBytes(dimension));
-        if (block)
+        if (Bucket* buckets = Impl::MakeBuckets(dimension))
         {
-            _place(block, dimension);
+            _impl->Adopt(buckets, dimension, dimension);
             return;
         }
         if (dimension <= 2)
             return;
-        dimension = QelHashCodeCollec::UpToNiceModulo(dimension / 2);
     }
-}
-
-QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
-    : _hash(hash), _compare(compare), _buckets(nullptr), _counts(nullptr), _rooms(nullptr), _held(nullptr),
-      _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(0), _growFrom(0), _pendingCount(0),
-      _pending(nullptr)
-{
-    if (size <= 5)
-        size = 29;
-    _allocate(QelHashCodeCollec::UpToNiceModulo(size));
 }
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
-    : QelHashCodeCollec(), _hash(other._hash), _compare(other._compare), _buckets(nullptr), _counts(nullptr),
-      _rooms(nullptr), _held(nullptr), _longs(nullptr), _dimension(0), _size(0), _unused(0), _growing(other._growing),
-      _growFrom(other._growFrom), _pendingCount(0), _pending(nullptr)
+    : QelHashCodeCollec(), _impl(other._impl ? new (std::nothrow) Impl(other._impl->HashOf, other._impl->Compare) : nullptr)
 {
-    if (other._dimension <= 0)
+    if (!_impl)
         return;
-    other._flush();
-    void* block = QelMemAlloc(_blockBytes(other._dimension));
-    if (!block)
-        return;
-    _place(block, other._dimension);
-    for (int b = 0; b < _dimension; ++b)
+    _impl->Growing = other._impl->Growing;
+    int unused = 0;
+    if (Bucket* buckets = other._impl->Dimension > 0
+                              ? Impl::FileAll(*other._impl, other._impl->Dimension, unused)
+                              : nullptr)
     {
-        const int n = other._counts[b];
-        if (n == 0)
-            continue;
-        if (n >= 2)
-        {
-            const int room = n < cFirstRoom ? cFirstRoom : n;
-            void** list = static_cast<void**>(std::malloc(_listBytes(room)));
-            if (!list)
-            {
-                // No memory for this bucket: the copy keeps what it has so
-                // far and stays consistent.
-                continue;
-            }
-            // Holes of a long bucket are left out.
-            int kept = 0;
-            void** from = _list(other._buckets[b]);
-            const unsigned int* fromHashes = _hashes(from, other._rooms[b]);
-            unsigned int* hashes = _hashes(list, room);
-            for (int i = 0; i < n; ++i)
-                if (from[i])
-                {
-                    hashes[kept] = fromHashes[i];
-                    list[kept++] = from[i];
-                }
-            if (kept == 1)
-            {
-                _buckets[b] = list[0];
-                _rooms[b] = static_cast<int>(hashes[0]);
-                std::free(list);
-            }
-            else
-            {
-                _buckets[b] = list;
-                _rooms[b] = room;
-            }
-            _counts[b] = kept;
-            _size += kept;
-            --_unused;
-            continue;
-        }
-        _buckets[b] = other._buckets[b];
-        _rooms[b] = other._rooms[b];
-        _counts[b] = n;
-        _size += n;
-        --_unused;
+        _impl->Adopt(buckets, other._impl->Dimension, unused);
+        _impl->Size = other._impl->Size;
     }
-    // Items other could not file come last, as there.
-    for (int i = 0; i < other._pendingCount; ++i)
-        Insert(other._pending[i]);
 }
 
 QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple& other)
 {
-    if (this == &other)
+    if (this == &other || !_impl || !_impl->Buckets)
         return *this;
-    RemoveAll();
-    other._flush();
-    for (int b = other._dimension - 1; b >= 0; --b)
+    if (!other._impl || other._impl->Size == 0)
     {
-        const int n = other._counts[b];
-        if (n >= 2)
-        {
-            void** list = _list(other._buckets[b]);
-            for (int i = 0; i < n; ++i)
-                Insert(list[i]);
-        }
-        else if (n == 1)
-            Insert(other._buckets[b]);
+        _impl->RemoveAll();
+        return *this;
     }
-    for (int i = 0; i < other._pendingCount; ++i)
-        Insert(other._pending[i]);
+    int unused = 0;
+    if (Bucket* buckets = Impl::FileAll(*other._impl, _impl->Dimension, unused))
+    {
+        _impl->Adopt(buckets, _impl->Dimension, unused);
+        _impl->Size = other._impl->Size;
+    }
     return *this;
 }
 
 QelHashTableMultiple::~QelHashTableMultiple()
 {
-    RemoveAll();
-    std::free(_held);
-    QelMemFree(_buckets.Block);
-}
-
-void QelHashTableMultiple::Settle() const
-{
-    _flush();
-}
-
-void QelHashTableMultiple::_freePending()
-{
-    if (_pending)
-        std::free(_pendingBlock(_pending));
-    _pending = nullptr;
-    _pendingCount = 0;
-}
-
-int QelHashTableMultiple::_hold(void* item)
-{
-    const unsigned int hash = _hash(item);
-    const int room = _pendingRoom();
-    if (_pendingCount == room)
-    {
-        if (room >= INT_MAX / 4)
-            return 0;
-        const int wanted = room ? 2 * room : cFirstPendingRoom;
-        void* grown = std::realloc(_pending ? _pendingBlock(_pending) : nullptr, cPendingHeader + _listBytes(wanted));
-        if (!grown)
-        {
-            // Without a larger block the noted items are filed now, and
-            // this one after them.
-            _filePending();
-            return _pendingCount ? 0 : _insertHashed(item, hash);
-        }
-        _pending = reinterpret_cast<void**>(static_cast<char*>(grown) + cPendingHeader);
-        // The hashes move up behind the larger item part.
-        std::memmove(_hashes(_pending, wanted), _hashes(_pending, room),
-                     sizeof(unsigned int) * static_cast<std::size_t>(_pendingCount));
-        *static_cast<int*>(grown) = wanted;
-    }
-    _pending[_pendingCount] = item;
-    _hashes(_pending, _pendingRoom())[_pendingCount] = hash;
-    ++_pendingCount;
-    ++_size;
-    return 1;
-}
-
-void QelHashTableMultiple::_filePending() const
-{
-    QelHashTableMultiple* self = const_cast<QelHashTableMultiple*>(this);
-    const int count = _pendingCount;
-    // A burst (a report being loaded): every item in one pass, into the
-    // dimension the table grows to, each bucket list written once.
-    if (count >= cRefileFrom && 2 * count >= _size)
-    {
-        if (_growing && _size > _growFrom)
-            self->_grow();
-        else
-            self->_refile(_dimension);
-        if (!_pendingCount)
-            return;
-    }
-    // Else one by one, in order; an item that cannot be filed stays
-    // pending with those after it (so equal keys keep their order).
-    // Pending is emptied meanwhile, so that the flushes of _insert do not
-    // come back here.
-    _pendingCount = 0;
-    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
-    int filed = 0;
-    for (; filed < count; ++filed)
-    {
-        --self->_size;
-        if (!self->_insertHashed(_pending[filed], hashes[filed]))
-        {
-            ++self->_size;
-            break;
-        }
-    }
-    if (filed == count)
-    {
-        if (_pendingRoom() > cFirstPendingRoom)
-            self->_freePending();
-        return;
-    }
-    const int left = count - filed;
-    std::memmove(_pending, _pending + filed, sizeof(void*) * static_cast<std::size_t>(left));
-    unsigned int* moved = _hashes(_pending, _pendingRoom());
-    std::memmove(moved, moved + filed, sizeof(unsigned int) * static_cast<std::size_t>(left));
-    _pendingCount = left;
-}
-
-void* QelHashTableMultiple::_nextPending(const void* item, unsigned int hash, int& slot) const
-{
-    const unsigned int* hashes = _hashes(_pending, _pendingRoom());
-    for (int s = slot < 0 ? 1 : slot + 1; s <= _pendingCount; ++s)
-        if (hashes[s - 1] == hash && _compare(item, _pending[s - 1]) == 0)
-        {
-            slot = s;
-            return _pending[s - 1];
-        }
-    return nullptr;
-}
-
-void* QelHashTableMultiple::_removePending(int slot)
-{
-    if (slot < 1 || slot > _pendingCount)
-        return nullptr;
-    void* removed = _pending[slot - 1];
-    unsigned int* hashes = _hashes(_pending, _pendingRoom());
-    const std::size_t after = static_cast<std::size_t>(_pendingCount - slot);
-    std::memmove(_pending + slot - 1, _pending + slot, sizeof(void*) * after);
-    std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * after);
-    --_pendingCount;
-    --_size;
-    return removed;
+    delete _impl;
 }
 
 int QelHashTableMultiple::Insert(void* item)
 {
-    if (!item || _dimension <= 0)
+    if (!item || !_impl || !_impl->Buckets)
         return 0;
-    // Once items are pending every insert is, so that equal keys stay in
-    // the order they came.
-    if (_pendingCount || (_growing && _size >= cPendFrom))
-        return _hold(item);
-    if (!_insert(item))
-        return 0;
-    // A growing table grows when next searched, so that a burst of inserts
-    // (a report being loaded) keeps to the buckets it has, which are warm;
-    // only a burst far past the load of a search grows it on the way.
-    if (_growing && _size / 16 > _growFrom)
-        _grow();
-    return 1;
-}
-
-void QelHashTableMultiple::_growIfDue() const
-{
-    if (_growing && _size > _growFrom)
-        const_cast<QelHashTableMultiple*>(this)->_grow();
-}
-
-int QelHashTableMultiple::_insert(void* item)
-{
-    if (!item || _dimension <= 0)
-        return 0;
-    return _insertHashed(item, _hash(item));
-}
-
-int QelHashTableMultiple::_insertHashed(void* item, unsigned int hash)
-{
-    const int b = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
-    const int n = _counts[b];
-    if (n == 0)
-    {
-        _buckets[b] = item;
-        _rooms[b] = static_cast<int>(hash);
-        _counts[b] = 1;
-        --_unused;
-        ++_size;
-        return 1;
-    }
-    if (n == 1)
-    {
-        void** list = static_cast<void**>(std::malloc(_listBytes(cFirstRoom)));
-        if (!list)
-            return 0;
-        unsigned int* hashes = _hashes(list, cFirstRoom);
-        hashes[0] = static_cast<unsigned int>(_rooms[b]);
-        hashes[1] = hash;
-        list[0] = _buckets[b];
-        list[1] = item;
-        _buckets[b] = list;
-        _rooms[b] = cFirstRoom;
-        _counts[b] = 2;
-        ++_size;
-        return 1;
-    }
-    void** list = _list(_buckets[b]);
-    if (n == _rooms[b])
-    {
-        if (n == INT_MAX)
-            return 0;
-        long long wanted = static_cast<long long>(n) * 2;
-        if (wanted > INT_MAX)
-            wanted = INT_MAX;
-        if (wanted > INT_MAX / 2)
-            wanted = INT_MAX / 2;
-        if (wanted <= n)
-            return 0;
-        void* grown = std::realloc(list, _listBytes(wanted));
-        if (!grown)
-        {
-            // Retry with exactly what is needed before giving up.
-            wanted = static_cast<long long>(n) + 1;
-            grown = std::realloc(list, _listBytes(wanted));
-            if (!grown)
-                return 0;
-        }
-        list = static_cast<void**>(grown);
-        // The hashes move up behind the larger item part.
-        std::memmove(_hashes(list, static_cast<int>(wanted)), _hashes(list, n), sizeof(unsigned int) * static_cast<std::size_t>(n));
-        _buckets[b] = list;
-        _rooms[b] = static_cast<int>(wanted);
-    }
-    if (!_held && _size >= cHoldFrom && _dimension <= cMostHeldBuckets)
-    {
-        // Without the memory for it, stores are simply not held back.
-        _held = static_cast<HeldStores*>(std::malloc(HeldStores::Bytes(_dimension)));
-        if (_held)
-            _held->Count = 0;
-    }
-    if (_held)
-    {
-        if (_held->Count == cHeldStores)
-            _flushStores();
-        HeldStores::Store& store = _held->Stores[_held->Count++];
-        store.Item = item;
-        store.Bucket = b;
-        store.Slot = n;
-        store.Hash = hash;
-    }
-    else
-    {
-        list[n] = item;
-        _hashes(list, _rooms[b])[n] = hash;
-    }
-    _counts[b] = n + 1;
-    ++_size;
-    if (LongBucket* longBucket = _longOf(b))
-    {
-        // The map grows as a list does; the same pointer twice, or no
-        // memory, makes the bucket a plain list again.
-        if (2 * (longBucket->Used + 1) > longBucket->Room)
-        {
-            LongBucket* larger = LongBucket::Make(longBucket->Used + 1);
-            if (larger)
-            {
-                for (int i = 0; i < longBucket->Room; ++i)
-                    if (longBucket->Map[i].Item)
-                        larger->Add(longBucket->Map[i].Item, longBucket->Map[i].Slot);
-                std::free(longBucket);
-                _longs[b] = longBucket = larger;
-            }
-        }
-        if (2 * (longBucket->Used + 1) > longBucket->Room || !longBucket->Add(item, n))
-        {
-            _flush();
-            _dropLong(b);
-        }
-    }
-    return 1;
+    return _impl->Insert(item);
 }
 
 void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) const
 {
-    if (item)
-        _growIfDue();
-    _flush();
     if (!item)
     {
         bucket = 0;
         slot = 0;
         return NextItem(bucket, slot);
     }
-    if (_dimension <= 0)
+    if (!_impl || !_impl->Buckets)
         return nullptr;
-    const unsigned int hash = _hash(item);
-    bucket = static_cast<int>(hash % static_cast<unsigned int>(_dimension));
-    const int n = _counts[bucket];
-    if (n == 1)
+    const unsigned int hash = _impl->HashOf(item);
+    bucket = static_cast<int>(hash % static_cast<unsigned int>(_impl->Dimension));
+    const Bucket& at = _impl->Buckets[bucket];
+    int index = 0;
+    if (void* found = _impl->Find(item, hash, at, 0, index))
     {
-        slot = 1;
-        void* entry = _buckets[bucket];
-        if (_compare(item, entry) == 0)
-            return entry;
+        slot = index + 1;
+        return found;
     }
-    else if (n >= 2)
-    {
-        void** list = _list(_buckets[bucket]);
-        const unsigned int* hashes = _hashes(list, _rooms[bucket]);
-        // Items of equal keys have equal hashes: the others are not read.
-        for (slot = 1; slot <= n; ++slot)
-        {
-            void* candidate = list[slot - 1];
-            if (candidate && hashes[slot - 1] == hash && _compare(item, candidate) == 0)
-                return candidate;
-        }
-    }
-    if (_pendingCount)
-    {
-        int pendingSlot = 0;
-        if (void* found = _nextPending(item, hash, pendingSlot))
-        {
-            bucket = _dimension;
-            slot = pendingSlot;
-            return found;
-        }
-    }
-    if (n)
-        slot = n + 1;
+    if (void* found = _impl->FindHeld(item, hash, bucket, slot))
+        return found;
+    if (at.Count)
+        slot = at.Count + 1;
     ++bucket;
     return nullptr;
 }
 
 void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) const
 {
-    _flush();
-    if (!item || bucket < 0 || bucket > _dimension || (bucket == _dimension && !_pendingCount))
+    if (!item || !_impl || !_impl->Buckets || bucket < 0 || bucket > _impl->Dimension)
         return nullptr;
-    const unsigned int hash = _hash(item);
-    if (bucket == _dimension)
-        return _nextPending(item, hash, slot);
-    // The pending items come after the bucket's.
-    auto pending = [&]() -> void* {
-        int pendingSlot = 0;
-        void* found = _pendingCount ? _nextPending(item, hash, pendingSlot) : nullptr;
-        if (found)
-        {
-            bucket = _dimension;
-            slot = pendingSlot;
-        }
-        return found;
-    };
-    const int n = _counts[bucket];
-    if (n == 0)
-        return nullptr;
-    if (n == 1)
-    {
+    const Bucket& at = _impl->Buckets[bucket];
+    const unsigned int hash = _impl->HashOf(item);
+    int index = 0;
+    if (at.Count == 1)
         slot = 2;
-        return pending();
-    }
-    void** list = _list(_buckets[bucket]);
-    const unsigned int* hashes = _hashes(list, _rooms[bucket]);
-    if (slot < 0)
-        slot = 0;
-    for (int s = slot + 1; s <= n; ++s)
+    else if (void* found = _impl->Find(item, hash, at, slot < 0 ? 0 : slot, index))
     {
-        void* candidate = list[s - 1];
-        if (candidate && hashes[s - 1] == hash && _compare(item, candidate) == 0)
-        {
-            slot = s;
-            return candidate;
-        }
+        slot = index + 1;
+        return found;
     }
-    return pending();
+    // The items held back come after those of every bucket.
+    return bucket < _impl->Dimension ? _impl->FindHeld(item, hash, bucket, slot) : nullptr;
 }
 
 void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
 {
-    _flush();
+    if (!_impl || !_impl->Buckets)
+        return nullptr;
     if (bucket < 0)
     {
         bucket = 0;
         slot = 0;
     }
-    if (bucket >= _dimension)
+    // The items held back are the bucket after the last.
+    for (; bucket <= _impl->Dimension; ++bucket, slot = 0)
     {
-        // The pending items are walked last.
-        if (bucket != _dimension || slot >= _pendingCount)
-            return nullptr;
+        const Bucket& at = _impl->Buckets[bucket];
         if (slot < 0)
             slot = 0;
-        return _pending[slot++];
+        if (at.Count == 1)
+        {
+            if (slot == 0)
+            {
+                slot = 1;
+                return at.Entry;
+            }
+        }
+        else if (at.Count >= 2)
+        {
+            void* const* items = at.Items();
+            for (; slot < at.Count; ++slot)
+                if (items[slot])
+                    return items[slot++];
+        }
     }
-    const int n = _counts[bucket];
-    if (n >= 2)
-    {
-        if (slot < 0)
-            slot = 0;
-        void** list = _list(_buckets[bucket]);
-        while (slot < n)
-            if (void* item = list[slot++])
-                return item;
-    }
-    else if (n == 1 && slot == 0)
-    {
-        slot = 1;
-        return _buckets[bucket];
-    }
-    ++bucket;
-    slot = 0;
-    while (bucket < _dimension && !_counts[bucket])
-        ++bucket;
-    if (bucket >= _dimension)
-    {
-        if (!_pendingCount)
-            return nullptr;
-        slot = 1;
-        return _pending[0];
-    }
-    slot = 1;
-    if (_counts[bucket] >= 2)
-    {
-        // A long bucket's holes are never at its end.
-        void** list = _list(_buckets[bucket]);
-        while (!list[slot - 1])
-            ++slot;
-        return list[slot - 1];
-    }
-    return _buckets[bucket];
+    return nullptr;
 }
 
 void* QelHashTableMultiple::Retrieve(int bucket, int slot) const
 {
-    _flush();
-    if (bucket == _dimension && _pendingCount)
-        return slot >= 1 && slot <= _pendingCount ? _pending[slot - 1] : nullptr;
-    if (bucket < 0 || bucket >= _dimension)
+    if (!_impl || !_impl->Buckets || bucket < 0 || bucket > _impl->Dimension)
         return nullptr;
-    const int n = _counts[bucket];
-    if (n == 0)
+    const Bucket& at = _impl->Buckets[bucket];
+    if (at.Count == 1)
+        return slot == 1 ? at.Entry : nullptr;
+    if (slot < 1 || slot > at.Count)
         return nullptr;
-    if (n >= 2)
-    {
-        if (slot < 1 || slot > n)
-            return nullptr;
-        return _list(_buckets[bucket])[slot - 1];
-    }
-    return slot == 1 ? _buckets[bucket] : nullptr;
+    return at.Items()[slot - 1];
 }
 
 void* QelHashTableMultiple::Remove(void* item)
 {
-    if (!item)
+    if (!item || !_impl || !_impl->Buckets)
         return nullptr;
-    if (_growing && _dimension > 0)
-    {
-        _growIfDue();
-        _flush();
-        const int b = static_cast<int>(_hash(item) % static_cast<unsigned int>(_dimension));
-        if (_longOf(b) || (_counts[b] > cLongFrom && _makeLong(b)))
-        {
-            if (void* removed = _removeFromLong(b, item))
-                return removed;
-            for (int s = 1; s <= _pendingCount; ++s)
-                if (_pending[s - 1] == item)
-                    return _removePending(s);
-            return nullptr;
-        }
-    }
-    int bucket = 0, slot = 0;
-    void* found = LocatePosition(item, bucket, slot);
-    while (found && found != item)
-        found = NextPosition(item, bucket, slot);
-    if (!found)
-        return nullptr;
-    RemovePosition(bucket, slot);
-    return item;
+    return _impl->Remove(item);
 }
 
 void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
 {
-    _flush();
-    if (bucket == _dimension && _pendingCount)
-        return _removePending(slot);
-    if (bucket < 0 || bucket >= _dimension)
-        return nullptr;
-    const int n = _counts[bucket];
-    if (n == 0)
-        return nullptr;
-    if (n == 1)
-    {
-        if (slot != 1)
-            return nullptr;
-        void* entry = _buckets[bucket];
-        _buckets[bucket] = nullptr;
-        _counts[bucket] = 0;
-        ++_unused;
-        --_size;
-        return entry;
-    }
-    if (slot < 1 || slot > n)
-        return nullptr;
-    void** list = _list(_buckets[bucket]);
-    if (_longOf(bucket))
-        return list[slot - 1] ? _removeFromLong(bucket, list[slot - 1]) : nullptr;
-    void* removed = list[slot - 1];
-    if (slot < n)
-    {
-        unsigned int* hashes = _hashes(list, _rooms[bucket]);
-        std::memmove(list + slot - 1, list + slot, sizeof(void*) * static_cast<std::size_t>(n - slot));
-        std::memmove(hashes + slot - 1, hashes + slot, sizeof(unsigned int) * static_cast<std::size_t>(n - slot));
-    }
-    _counts[bucket] = n - 1;
-    if (n - 1 == 1)
-    {
-        _buckets[bucket] = list[0];
-        _rooms[bucket] = static_cast<int>(_hashes(list, _rooms[bucket])[0]);
-        std::free(list);
-    }
-    --_size;
-    return removed;
+    return _impl && _impl->Buckets ? _impl->RemovePosition(bucket, slot) : nullptr;
 }
 
 void QelHashTableMultiple::RemoveAll()
 {
-    // The held stores name slots of the blocks freed here.
-    if (_held)
-        _held->Count = 0;
-    _freePending();
-    _freeLongs();
-    for (int b = _dimension - 1; b >= 0; --b)
-    {
-        if (_counts[b] >= 2)
-            std::free(_buckets[b]);
-        _buckets[b] = nullptr;
-        _counts[b] = 0;
-        _rooms[b] = 0;
-    }
-    _size = 0;
-    _unused = _dimension;
+    if (_impl && _impl->Buckets)
+        _impl->RemoveAll();
 }
 
 void QelHashTableMultiple::SetGrowing(int growing)
 {
-    _flush();
-    _growing = growing ? 1 : 0;
-    _growFrom = _growthLimit(_dimension);
-    for (int before = 0; _growing && _size > _growFrom && _dimension != before;)
-    {
-        before = _dimension;
-        _grow();
-    }
+    if (!_impl || !_impl->Buckets)
+        return;
+    _impl->Growing = growing ? 1 : 0;
+    _impl->GrowFrom = _growthLimit(_impl->Dimension);
+    if (!_impl->Growing)
+        _impl->Settle();
+    while (_impl->Growing && _impl->Size > _impl->GrowFrom)
+        _impl->Grow();
+}
+
+void QelHashTableMultiple::Settle()
+{
+    if (_impl && _impl->Buckets)
+        _impl->Settle();
 }
 
 int QelHashTableMultiple::IsGrowing() const
 {
-    return _growing;
-}
-
-void QelHashTableMultiple::_grow()
-{
-    if (_dimension <= 0 || _dimension > INT_MAX / 4 - 1)
-    {
-        _growFrom = INT_MAX;
-        return;
-    }
-    if (!_refile(_grownDimension()))
-    {
-        // Kept as it is; the next try waits until the items have doubled.
-        _growFrom = _size > INT_MAX / 2 ? INT_MAX : 2 * _size;
-    }
-}
-
-int QelHashTableMultiple::_grownDimension() const
-{
-    // At least four times larger, and four items per bucket: each item is
-    // filed again a third of a time on average over the table's life.
-    const int wanted = _size / 4 > 4 * _dimension + 1 ? _size / 4 : 4 * _dimension + 1;
-    return QelHashCodeCollec::UpToNiceModulo(wanted);
-}
-
-bool QelHashTableMultiple::_refile(int dimension)
-{
-    if (dimension <= 0)
-        return false;
-    void* block = QelMemAlloc(_blockBytes(dimension));
-    if (!block)
-        return false;
-    if (_held && _held->Count)
-        _flushStores();
-    std::memset(block, 0, _blockBytes(dimension));
-    const BucketField<void*, 0> buckets(block);
-    const decltype(_counts) counts(block);
-    const decltype(_rooms) rooms(block);
-    const unsigned int modulo = static_cast<unsigned int>(dimension);
-    // The items of old bucket b (holes included) with their hashes: a list
-    // keeps its hashes behind its items, a lone item in its room field.
-    auto held = [this](int b, void**& items, const unsigned int*& known) {
-        const int n = _counts[b];
-        items = n >= 2 ? _list(_buckets[b]) : &_buckets[b];
-        known = n >= 2 ? _hashes(_buckets[b], _rooms[b]) : reinterpret_cast<const unsigned int*>(&_rooms[b]);
-        return n;
-    };
-    void** items = nullptr;
-    const unsigned int* known = nullptr;
-    // First the count of each new bucket, then every bucket list at once:
-    // when one cannot be allocated the table stays as it was.
-    for (int b = 0; b < _dimension; ++b)
-    {
-        const int n = held(b, items, known);
-        for (int i = 0; i < n; ++i)
-            if (items[i])
-                ++counts[known[i] % modulo];
-    }
-    const unsigned int* pendingHashes = _pendingCount ? _hashes(_pending, _pendingRoom()) : nullptr;
-    for (int i = 0; i < _pendingCount; ++i)
-        ++counts[pendingHashes[i] % modulo];
-    bool failed = false;
-    for (int b = 0; b < dimension && !failed; ++b)
-    {
-        if (counts[b] < 2)
-            continue;
-        const int room = counts[b] < cFirstRoom ? cFirstRoom : counts[b];
-        buckets[b] = std::malloc(_listBytes(room));
-        rooms[b] = room;
-        failed = !buckets[b];
-    }
-    if (failed)
-    {
-        for (int b = 0; b < dimension; ++b)
-            if (counts[b] >= 2)
-                std::free(buckets[b]);
-        QelMemFree(block);
-        return false;
-    }
-    // Buckets in order and each bucket's items first to last, then the
-    // pending items: the items of one key land in their new bucket in the
-    // order they were inserted.
-    auto place = [&](void* item, unsigned int hash) {
-        const unsigned int to = hash % modulo;
-        if (rooms[to])
-        {
-            _list(buckets[to])[counts[to]] = item;
-            _hashes(buckets[to], rooms[to])[counts[to]] = hash;
-        }
-        else
-        {
-            // The new bucket's only item (its room field is still 0).
-            buckets[to] = item;
-            rooms[to] = static_cast<int>(hash);
-        }
-        ++counts[to];
-    };
-    int unused = dimension;
-    for (int b = 0; b < dimension; ++b)
-    {
-        if (counts[b])
-            --unused;
-        counts[b] = 0;
-    }
-    for (int b = 0; b < _dimension; ++b)
-    {
-        const int n = held(b, items, known);
-        for (int i = 0; i < n; ++i)
-            if (items[i])
-                place(items[i], known[i]);
-        if (n >= 2)
-            std::free(_buckets[b]);
-    }
-    for (int i = 0; i < _pendingCount; ++i)
-        place(_pending[i], pendingHashes[i]);
-    _freePending();
-    // Long buckets are made again when asked; the held stores and their
-    // scratch are sized for the old dimension.
-    _freeLongs();
-    std::free(_held);
-    _held = nullptr;
-    QelMemFree(_buckets.Block);
-    _buckets = buckets;
-    _counts = counts;
-    _rooms = rooms;
-    _dimension = dimension;
-    _unused = unused;
-    _growFrom = _growthLimit(_dimension);
-    return true;
+    return _impl ? _impl->Growing : 0;
 }
 
 int QelHashTableMultiple::Size() const
 {
-    return _size;
+    return _impl ? _impl->Size : 0;
 }
 
 int QelHashTableMultiple::Dimension() const
 {
-    _flush();
-    return _dimension;
+    return _impl ? _impl->Dimension : 0;
 }
 
 int QelHashTableMultiple::Unused() const
 {
-    _flush();
-    return _unused;
+    return _impl ? _impl->Unused : 0;
 }
 
 int QelHashTableMultiple::Collisions() const
 {
-    _flush();
-    return _size - (_dimension - _unused);
+    return _impl ? _impl->Size - (_impl->Dimension - _impl->Unused) : 0;
 }
 
 void QelHashTableMultiple::PrintStats() const
 {
-    _flush();
+    const int dimension = Dimension();
+    const int unused = Unused();
+    const int size = Size();
     // A table without buckets has nothing unused: 0 %, not a division by zero.
-    double unusedShare = _dimension ? 100.0 * _unused / _dimension : 0.0;
-    std::printf("( dimensionned to %d  buckets with %d unused ==> %f %%\n", _dimension, _unused, unusedShare);
-    std::printf("( containing %d items with %d in collision", _size, Collisions());
-    if (_size != 0)
-        std::printf(" ==> %f%%)\n", 100.0 * Collisions() / _size);
+    const double unusedShare = dimension ? 100.0 * unused / dimension : 0.0;
+    std::printf("( dimensionned to %d  buckets with %d unused ==> %f %%\n", dimension, unused, unusedShare);
+    std::printf("( containing %d items with %d in collision", size, Collisions());
+    if (size != 0)
+        std::printf(" ==> %f%%)\n", 100.0 * Collisions() / size);
     else
         std::printf(")\n");
     std::fflush(stdout);

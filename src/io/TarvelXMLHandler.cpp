@@ -1,7 +1,6 @@
 #include <TarvelModel/TarvelXMLHandler.h>
 
 #include <TarvelModel/QelCompression.h>
-#include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelISAXAttributes.h>
 #include <TarvelModel/QelISAXContentHandler.h>
 #include <TarvelModel/QelISAXErrorHandler.h>
@@ -459,12 +458,6 @@ void TarvelXMLHandler::_finishLoad()
 {
     if (!_ownsIdTable || !_transaction)
         return;
-    // The index serving the target gets the objects read below it in one go.
-    QelHashTableMultiple* index = nullptr;
-    if (_target)
-        _target->_getOidHashList(index);
-    if (index)
-        index->Settle();
     TarvelTransaction* transaction = _transaction;
     // Placeholders are children of the transaction itself. One that still
     // holds its id names a node the document never carried: what was put
@@ -858,17 +851,7 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
 int TarvelXMLHandler::EndElement(const char*, const char*, const char*)
 {
     if (_depth > 0)
-    {
-        // The objects filed in the OID index of a node whose element ends
-        // are settled in it now, in one go (see QelHashTableMultiple::Insert).
-        // The owners a load makes are sets (executions, engines).
-        const TarvelNode* closing = _depth < _capacity ? _stack[_depth] : nullptr;
-        QelHashTableMultiple* index = nullptr;
-        if (closing && (closing->GetType() & TarvelBasicNode::SetCode) == TarvelBasicNode::SetCode &&
-            closing->_getOidHashList(index) == 1 && index)
-            index->Settle();
         --_depth;
-    }
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <TarvelModel/QelTime.h>
 #include <TarvelModel/TarvelStreamBuffer.h>
 
-#include "QelPointerHash.h"
+#include "QelPointerSlots.h"
 #include "TarvelReportDate.h"
 
 #include <climits>
@@ -310,26 +310,49 @@ long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
 
 // ---------------------------------------------------------------- setters
 //
-// Every setter fills a value of its own first and changes the metric only
-// once that value is made: a refused text or a failed allocation leaves the
-// kind, the positions and the value-set flag as they were.
+// A value's setters change it only when they succeed (a refused text or a
+// failed allocation leaves it as it was), so the shared steps store into the
+// position first and change the rest of the metric (kind, count, later
+// positions, flag, usage entries) only once the store succeeded: a failed
+// call leaves the metric as it was. Growth of the array comes first; it
+// changes nothing a caller reads.
+
+namespace
+{
+
+// The node of a node value, or null.
+TarvelNode* NodeOf(const TarvelValue& value)
+{
+    TarvelNode* node = nullptr;
+    if (value.GetValueType() == kNode)
+        value.GetValue(node);
+    return node;
+}
+
+}  // namespace
 
 template <class Store>
 long TarvelBasicMetric::_storeSingle(int kind, Store store)
 {
     _settle();
-    TarvelValue made;
-    long result = store(made);
-    if (result >= 0 && !_slots() && _addValue(1) != QEL_S_OK)
-        result = QEL_E_FAIL;
-    if (result >= 0)
+    long result = QEL_E_FAIL;
+    if (_slots() || _addValue(1) == QEL_S_OK)
     {
-        _setValueType(kind);
-        _dropPositions();
-        _count = 1;
-        _slots()[0]._takeOver(made);
-        _adoptNodeUsage(_slots()[0]);
-        _setValueSetFlag(1);
+        TarvelValue& first = _slots()[0];
+        TarvelNode* held = _count >= 1 ? NodeOf(first) : nullptr;
+        result = store(first);
+        if (result >= 0)
+        {
+            // The old entry goes before the new one is added, so that
+            // storing the same node again keeps a single entry.
+            if (held)
+                held->SuppressObjectUsage(this);
+            _adoptNodeUsage(first);
+            _setValueType(kind);
+            _discardFrom(1, _count);
+            _count = 1;
+            _setValueSetFlag(1);
+        }
     }
     _registerTransactionEvent(kDataModification);
     return result;
@@ -343,22 +366,21 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     // Positions below 1 other than -1 are refused before anything changes.
     if (position == -1)
         position = _count == INT_MAX ? 0 : _count + 1;
-    if (position >= 1 && _mayTakeKind(kind))
+    if (position >= 1 && _mayTakeKind(kind) &&
+        (position <= _capacity || _addValue(position - _capacity) == QEL_S_OK))
     {
-        TarvelValue made;
-        result = store(made);
-        if (result >= 0 && position > _capacity && _addValue(position - _capacity) != QEL_S_OK)
-            result = QEL_E_FAIL;
+        TarvelValue& slot = _slots()[position - 1];
+        TarvelNode* held = position <= _count ? NodeOf(slot) : nullptr;
+        result = store(slot);
         if (result >= 0)
         {
+            if (held)
+                held->SuppressObjectUsage(this);
+            _adoptNodeUsage(slot);
             if ((kind & 0xFFFF) != _getValueType())
                 _setValueType(kind);
             if (position > _count)
                 _count = position;
-            TarvelValue& slot = _slots()[position - 1];
-            _releaseNodeUsage(slot);
-            slot._takeOver(made);
-            _adoptNodeUsage(slot);
             _setValueSetFlag(1);
         }
     }
@@ -366,8 +388,8 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     return result;
 }
 
-// Fills the value made by the shared steps; these give up and take the
-// usage entries of node values.
+// Stores into the position given by the shared steps, which give up and
+// take the usage entries of node values.
 #define TARVEL_STORE(expression) [&](TarvelValue& value) -> long { return value.expression; }
 
 long TarvelBasicMetric::SetValue(unsigned char flag)
@@ -419,8 +441,6 @@ long TarvelBasicMetric::SetNlsValue(const QelString& key)
 
 long TarvelBasicMetric::SetValue(TarvelNode* node)
 {
-    // The old entry goes before the new one is added, so that storing the
-    // same node again keeps a single entry.
     return _storeSingle(kNode, TARVEL_STORE(SetValue(node)));
 }
 
@@ -527,9 +547,12 @@ long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
         return QEL_E_FAIL;
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
+        if (HasTextReader(kind))
+            return value.SetValueFromString(kind, text);
         // Without a text reader the position holds nothing: set without a
         // value.
-        return HasTextReader(kind) ? value.SetValueFromString(kind, text) : QEL_S_FALSE;
+        value.UnSetValue();
+        return QEL_S_FALSE;
     });
 }
 
@@ -791,34 +814,11 @@ constexpr int cNodeSlotsFrom = 32;
 
 struct TarvelBasicMetric::NodeSlots
 {
-    struct Entry
-    {
-        const TarvelNode* Node;
-        int First; // the first position holding it, -1 when none
-    };
+    QelPointerSlots Map; // node -> the positions holding it
     int Live;
-    int Room; // a power of two
-    Entry* Map;
-    int* Next;           // per position: the next one holding the same node
     unsigned char* Gone; // per position: emptied by a notice, to squeeze out
 
-    Entry& Find(const TarvelNode* node) const
-    {
-        const std::size_t mask = static_cast<std::size_t>(Room - 1);
-        std::size_t i = QelPointerSlot(node, Room);
-        while (Map[i].Node && Map[i].Node != node)
-            i = (i + 1) & mask;
-        return Map[i];
-    }
-    static void Free(NodeSlots* slots)
-    {
-        if (!slots)
-            return;
-        std::free(slots->Map);
-        std::free(slots->Next);
-        std::free(slots->Gone);
-        std::free(slots);
-    }
+    ~NodeSlots() { std::free(Gone); }
 };
 
 TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
@@ -828,41 +828,21 @@ TarvelBasicMetric::NodeSlots* TarvelBasicMetric::_nodeSlots() const
 
 bool TarvelBasicMetric::_makeNodeSlots()
 {
-    NodeSlots* slots = static_cast<NodeSlots*>(std::calloc(1, sizeof(NodeSlots)));
+    NodeSlots* slots = new (std::nothrow) NodeSlots();
     if (!slots)
         return false;
-    int room = 64;
-    while (room < 2 * _count + 2 && room <= INT_MAX / 4)
-        room *= 2;
-    slots->Room = room;
     slots->Live = _count;
-    slots->Map = static_cast<NodeSlots::Entry*>(std::calloc(static_cast<std::size_t>(room), sizeof(NodeSlots::Entry)));
-    slots->Next = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(_count)));
     slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
-    if (!slots->Map || !slots->Next || !slots->Gone)
+    bool made = slots->Gone && slots->Map.Reset(_count, _count);
+    for (int i = 0; made && i < _count; ++i)
     {
-        NodeSlots::Free(slots);
-        return false;
-    }
-    // From the last position down, so that each chain runs upwards.
-    for (int i = _count - 1; i >= 0; --i)
-    {
-        slots->Next[i] = -1;
         TarvelNode* held = nullptr;
-        if (_slots()[i].GetValueType() != kNode || _slots()[i].GetValue(held) != QEL_S_OK || !held)
-            continue;
-        NodeSlots::Entry& entry = slots->Find(held);
-        if (!entry.Node)
-        {
-            entry.Node = held;
-            entry.First = -1;
-        }
-        slots->Next[i] = entry.First;
-        entry.First = i;
+        if (_slots()[i].GetValueType() == kNode && _slots()[i].GetValue(held) == QEL_S_OK && held)
+            made = slots->Map.Add(held, i);
     }
-    if (!_setSideData(slots))
+    if (!made || !_setSideData(slots))
     {
-        NodeSlots::Free(slots);
+        delete slots;
         return false;
     }
     return true;
@@ -885,7 +865,7 @@ void TarvelBasicMetric::_settle() const
         ++kept;
     }
     self->_count = kept;
-    NodeSlots::Free(slots);
+    delete slots;
     if (kept == 0)
         self->_setValueSetFlag(0);
 }
@@ -900,16 +880,12 @@ int TarvelBasicMetric::NotifyObjectDeletion(const TarvelNode* node)
         _makeNodeSlots(); // without memory, the scan below
     if (NodeSlots* slots = _nodeSlots())
     {
-        NodeSlots::Entry& entry = slots->Find(node);
-        if (!entry.Node)
-            return 0;
-        for (int i = entry.First; i >= 0; i = slots->Next[i])
+        for (int i = slots->Map.TakeAll(node); i >= 0; i = slots->Map.Next(i))
         {
             _slots()[i].UnSetValue();
             slots->Gone[i] = 1;
             --slots->Live;
         }
-        entry.First = -1;
         // Without values left the value-set flag goes at once, as it does
         // without the map.
         if (slots->Live == 0)

@@ -610,6 +610,9 @@ long TarvelNode::SearchByOid(int type, const QelString& oid, QelListPtrTarvelNod
     _getOidHashList(index);
     if (!index)
         return 1;
+    // Objects the index holds back (a burst of them just entered) are
+    // filed first, so that the search is one probe.
+    index->Settle();
     TarvelOidSearchKey key(oid);
     int bucket = 0, slot = 0;
     for (void* item = index->LocatePosition(&key, bucket, slot); item; item = index->NextPosition(&key, bucket, slot))

@@ -1,10 +1,11 @@
 #include "TarvelUsageList.h"
 
-#include "QelPointerHash.h"
+#include "QelPointerSlots.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -13,9 +14,7 @@ constexpr int cIndexFrom = 32;
 constexpr int cFirstRoom = 4;
 } // namespace
 
-TarvelUsageList::TarvelUsageList()
-    : _entries(nullptr), _count(0), _room(0), _live(0), _slots(nullptr), _next(nullptr), _slotRoom(0), _slotsUsed(0),
-      _nextRoom(0)
+TarvelUsageList::TarvelUsageList() : _entries(nullptr), _count(0), _room(0), _live(0), _index(nullptr)
 {
 }
 
@@ -27,82 +26,20 @@ TarvelUsageList::~TarvelUsageList()
 
 void TarvelUsageList::_dropIndex()
 {
-    std::free(_slots);
-    std::free(_next);
-    _slots = nullptr;
-    _next = nullptr;
-    _slotRoom = 0;
-    _slotsUsed = 0;
-    _nextRoom = 0;
-}
-
-TarvelUsageList::IndexSlot* TarvelUsageList::_find(const TarvelNode* user) const
-{
-    std::size_t i = QelPointerSlot(user, _slotRoom);
-    const std::size_t mask = static_cast<std::size_t>(_slotRoom - 1);
-    for (;;)
-    {
-        IndexSlot& slot = _slots[i];
-        if (slot.User == user || !slot.User)
-            return &slot;
-        i = (i + 1) & mask;
-    }
-}
-
-bool TarvelUsageList::_indexEntry(int position)
-{
-    if (position >= _nextRoom)
-    {
-        int room = _nextRoom ? _nextRoom : cIndexFrom;
-        while (room <= position)
-            room = room > INT_MAX / 2 ? INT_MAX : room * 2;
-        void* grown = std::realloc(_next, sizeof(int) * static_cast<std::size_t>(room));
-        if (!grown)
-            return false;
-        _next = static_cast<int*>(grown);
-        _nextRoom = room;
-    }
-    if (2 * (_slotsUsed + 1) > _slotRoom)
-        return false; // the caller makes the index again, larger
-    const TarvelNode* user = _entries[position];
-    IndexSlot* slot = _find(user);
-    _next[position] = -1;
-    if (!slot->User)
-    {
-        slot->User = user;
-        slot->First = -1;
-        ++_slotsUsed;
-    }
-    if (slot->First < 0)
-        slot->First = position;
-    else
-        _next[slot->Last] = position;
-    slot->Last = position;
-    return true;
+    delete _index;
+    _index = nullptr;
 }
 
 bool TarvelUsageList::_buildIndex()
 {
-    std::free(_slots);
-    _slots = nullptr;
-    _slotsUsed = 0;
-    int room = 64;
-    while (room < 4 * _live && room <= INT_MAX / 4)
-        room *= 2;
-    _slots = static_cast<IndexSlot*>(std::calloc(static_cast<std::size_t>(room), sizeof(IndexSlot)));
-    if (!_slots)
-    {
+    if (!_index)
+        _index = new (std::nothrow) QelPointerSlots();
+    bool made = _index && _index->Reset(_live, _count);
+    for (int i = 0; made && i < _count; ++i)
+        made = !_entries[i] || _index->Add(_entries[i], i);
+    if (!made)
         _dropIndex();
-        return false;
-    }
-    _slotRoom = room;
-    for (int i = 0; i < _count; ++i)
-        if (_entries[i] && !_indexEntry(i))
-        {
-            _dropIndex();
-            return false;
-        }
-    return true;
+    return made;
 }
 
 bool TarvelUsageList::Append(TarvelNode* user)
@@ -124,9 +61,9 @@ bool TarvelUsageList::Append(TarvelNode* user)
     }
     _entries[_count++] = user;
     ++_live;
-    // An index that cannot take the entry is made again, larger, or goes.
-    if (_slots && !_indexEntry(_count - 1))
-        _buildIndex();
+    // An index that cannot take the entry goes.
+    if (_index && !_index->Add(user, _count - 1))
+        _dropIndex();
     return true;
 }
 
@@ -134,9 +71,9 @@ bool TarvelUsageList::Remove(const TarvelNode* user)
 {
     if (!user || !_live)
         return false;
-    if (!_slots && _count > cIndexFrom)
+    if (!_index && _count > cIndexFrom)
         _buildIndex();
-    if (!_slots)
+    if (!_index)
     {
         // Short list (or no memory for an index): search, then shift the
         // entries behind, or leave a hole in a long list.
@@ -159,19 +96,14 @@ bool TarvelUsageList::Remove(const TarvelNode* user)
         }
         return false;
     }
-    IndexSlot* slot = _find(user);
-    if (!slot->User || slot->First < 0)
+    const int position = _index->TakeFirst(user);
+    if (position < 0)
         return false;
-    const int position = slot->First;
-    slot->First = _next[position];
     _entries[position] = nullptr;
     --_live;
-    if (position == _count - 1)
-    {
-        // Holes at the end are simply given back.
-        while (_count > 0 && !_entries[_count - 1])
-            --_count;
-    }
+    // Holes at the end are simply given back.
+    while (_count > 0 && !_entries[_count - 1])
+        --_count;
     if (2 * _live < _count)
         _compact();
     return true;
@@ -184,7 +116,7 @@ void TarvelUsageList::_compact() const
         if (_entries[i])
             _entries[kept++] = _entries[i];
     _count = kept;
-    if (_slots)
+    if (_index)
     {
         TarvelUsageList* self = const_cast<TarvelUsageList*>(this);
         if (_live > cIndexFrom)

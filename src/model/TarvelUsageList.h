@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+class QelPointerSlots;
 class TarvelNode;
 
 // The users of a node (the nodes holding a link to it), in the order they
@@ -41,19 +42,8 @@ public:
     TarvelNode* Slot(int i) const { return _entries[i]; }
 
 private:
-    struct IndexSlot
-    {
-        const TarvelNode* User;
-        // The user's first and last entry, -1 when it has none.
-        int First;
-        int Last;
-    };
-
-    IndexSlot* _find(const TarvelNode* user) const;
-    // Files the entry at position in the index; false without memory.
-    bool _indexEntry(int position);
-    // Makes the index of the entries for a list of live users; false (and
-    // no index) without memory.
+    // Makes the index of the entries of a long list; false (and no index)
+    // without memory.
     bool _buildIndex();
     void _dropIndex();
     // Squeezes the holes out (the index is made again).
@@ -63,12 +53,8 @@ private:
     mutable int _count;
     int _room;
     int _live;
-    // The index, only in long lists that had a removal.
-    mutable IndexSlot* _slots;
-    mutable int* _next; // per entry: the next entry of the same user, or -1
-    mutable int _slotRoom; // a power of two, or 0 without index
-    mutable int _slotsUsed;
-    mutable int _nextRoom;
+    // Where each user's entries are, only in long lists that had a removal.
+    mutable QelPointerSlots* _index;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include <TarvelModel/TarvelReportRecorder.h>
 
+#include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/TarvelAttribute.h>
 #include <TarvelModel/TarvelClassAttribute.h>
 #include <TarvelModel/TarvelClassObject.h>
@@ -9,6 +10,7 @@
 #include <TarvelModel/TarvelSet.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "TarvelOidDirectory.h"
 #include "TarvelRecorderCore.h"
 #include "TarvelStagedNodes.h"
 
@@ -20,23 +22,32 @@
 #include <vector>
 
 // One recorder: a core (the model and its operations) behind a recursive
-// mutex, and, once a second thread calls it, one staging area per thread.
+// mutex, and, once a second thread calls it, one staging area per thread and
+// a directory of the objects by OID.
 //
 // Staging. A thread's CreateObject builds the object in a small tree of the
-// thread's own (the area's root, with an OID index and a transaction of its
-// own), under the area's mutex only, which no other thread wants while the
-// owner records. What would touch the run's shared nodes is put off: the
-// object gets its class's type, name and attributes from a copy of the class
-// taken under the recorder's lock, and the links to the class and its class
-// attributes (which enter their usage lists) are made when the batch moves.
-// Nodes created below staged nodes stay in the area too. A flush, under the
+// thread's own (the area's root, under a transaction of its own), under the
+// area's mutex only, which no other thread wants while the owner records.
+// What would touch the run's shared nodes is put off: the object gets its
+// class's type, name and attributes from a copy of the class taken under the
+// recorder's lock, and the links to the class and its class attributes
+// (which enter their usage lists) are made when the batch moves. Nodes
+// created below staged nodes stay in the area too. A flush, under the
 // recorder's lock and then the area's, appends the area's objects to the
-// run's object set one after the other, which moves each object's OID entry
-// into the execution's index and gives its nodes the run's ids, and makes the
+// run's object set one after the other, which enters each object in the
+// execution's OID index and gives its nodes the run's ids, and makes the
 // links.
 //
-// Lock order: the recorder's mutex before an area's. A thread holding an
-// area's mutex never waits for the recorder's.
+// Searching. The directory (TarvelOidDirectory) holds every object of the
+// current object set's index and every staged one, so that SearchByOid
+// needs neither the recorder's lock nor any area's. What may change the
+// index behind the recorder's back (a caller's hold of the lock, another
+// current execution) makes it inexact; SearchByOid then searches the model
+// and the areas under the locks, and fills the directory again once those
+// searches have cost about a sixteenth of filling it.
+//
+// Lock order: the recorder's mutex, then an area's, then a directory
+// shard's. A thread holding an area's mutex never waits for the recorder's.
 //
 // Whatever may change what a staged object copies (its class, the current
 // object set, whether the run's transaction records) happens under the
@@ -75,8 +86,10 @@ struct TarvelStagingArea
 {
     std::mutex Mutex;
     std::thread::id Owner;
-    // Root of the staged objects: a named node with an OID index, under a
-    // transaction of its own (fixed from creation on).
+    // Root of the staged objects: a named node under a transaction of its
+    // own (fixed from creation on). It has no OID index: the objects enter
+    // the execution's when they move, and the recorder's directory finds
+    // them meanwhile.
     TarvelNode* Root = nullptr;
     TarvelTransaction* Transaction = nullptr;
     // Every node staged here (the fathers the owner may give).
@@ -141,6 +154,13 @@ struct TarvelReportRecorder::State
     std::atomic<TarvelStagingArea*> Areas[cMaxAreas];
     std::atomic<int> AreaCount{0};
 
+    // Objects by OID while several threads record, and the searches made on
+    // the model since it was last exact (under Mutex).
+    TarvelOidDirectory Directory;
+    int SearchesWithoutDirectory = 0;
+
+    // Notes the calling thread; true once a second thread has called.
+    bool NoteCaller();
     // The calling thread's area, or null when it records directly.
     TarvelStagingArea* Area();
     // Renews what area copies from the model; the recorder's lock is not
@@ -157,6 +177,21 @@ struct TarvelReportRecorder::State
     void Settle(const TarvelNode* node);
     // Frees the areas (the model closed).
     void FreeAreas();
+    // Under the recorder's lock, every batch moved: the model or its current
+    // execution is another one.
+    void ModelChanged()
+    {
+        if (Staging.load(std::memory_order_relaxed))
+            FillDirectory();
+        else
+            Directory.Invalidate();
+    }
+    // Under the recorder's lock: the directory filled from the index of the
+    // current object set and the staged objects, then exact.
+    void FillDirectory();
+    // Under the recorder's lock: appends the staged objects of type under
+    // oid, and answers how many.
+    int FindStaged(int type, const QelString& oid, QelListPtrTarvelNode& found);
 
     // Runs make(), which creates made below father, in the calling thread's
     // area when father is staged there, else on the run under the
@@ -188,20 +223,27 @@ struct TarvelReportRecorder::State
     }
 };
 
+bool TarvelReportRecorder::State::NoteCaller()
+{
+    if (Staging.load(std::memory_order_relaxed))
+        return true;
+    const std::thread::id me = std::this_thread::get_id();
+    std::thread::id first = FirstThread.load(std::memory_order_relaxed);
+    if (first == me)
+        return false;
+    if (first == std::thread::id() && FirstThread.compare_exchange_strong(first, me))
+        return false;
+    if (first == me)
+        return false;
+    Staging.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 TarvelStagingArea* TarvelReportRecorder::State::Area()
 {
+    if (!NoteCaller())
+        return nullptr;
     const std::thread::id me = std::this_thread::get_id();
-    if (!Staging.load(std::memory_order_relaxed))
-    {
-        std::thread::id first = FirstThread.load(std::memory_order_relaxed);
-        if (first == me)
-            return nullptr;
-        if (first == std::thread::id() && FirstThread.compare_exchange_strong(first, me))
-            return nullptr;
-        if (first == me)
-            return nullptr;
-        Staging.store(true, std::memory_order_relaxed);
-    }
     if (_tAreaCache.Serial == Serial)
         return _tAreaCache.Area;
     TarvelStagingArea* found = nullptr;
@@ -220,7 +262,7 @@ TarvelStagingArea* TarvelReportRecorder::State::Area()
             return nullptr;
         TarvelStagingArea* area = new (std::nothrow) TarvelStagingArea();
         TarvelNode* root = area ? new (std::nothrow) TarvelNode(TarvelBasicNode::SetCode, nullptr) : nullptr;
-        if (!root || root->InitOidAccess() != 0 || !root->GetCurrentTransaction() || !area->Nodes.Valid())
+        if (!root || !root->GetCurrentTransaction() || !area->Nodes.Valid())
         {
             if (root)
                 root->Delete();
@@ -343,6 +385,65 @@ void TarvelReportRecorder::State::FreeAreas()
     AreaCount.store(0, std::memory_order_release);
 }
 
+void TarvelReportRecorder::State::FillDirectory()
+{
+    // Whatever happens below, no search reads what the directory held of the
+    // model before.
+    Directory.Invalidate();
+    TarvelSet* set = Core.ObjectSet();
+    QelHashTableMultiple* index = nullptr;
+    if (!set)
+        return;
+    set->_getOidHashList(index);
+    const int count = AreaCount.load(std::memory_order_acquire);
+    std::vector<AreaHold> holds;
+    try
+    {
+        holds.reserve(static_cast<std::size_t>(count));
+    }
+    catch (...)
+    {
+        return;
+    }
+    // No thread stages, and so enters, meanwhile.
+    for (int i = 0; i < count; ++i)
+        if (TarvelStagingArea* area = Areas[i].load(std::memory_order_acquire))
+            holds.emplace_back(area->Mutex);
+    Directory.Clear();
+    bool complete = true;
+    if (index)
+    {
+        int bucket = 0, slot = 0;
+        for (void* item = index->NextItem(bucket, slot); item && complete; item = index->NextItem(bucket, slot))
+            if (TarvelNode* node = dynamic_cast<TarvelNode*>(static_cast<TarvelBasicNode*>(item)))
+                complete = Directory.Insert(node->GetOid(), node->GetType(), node);
+    }
+    for (int i = 0; i < count && complete; ++i)
+        if (TarvelStagingArea* area = Areas[i].load(std::memory_order_acquire))
+            for (TarvelNode* n = area->Root->ScanChildren(TarvelBasicNode::NodeCode, nullptr); n && complete;
+                 n = area->Root->ScanChildren(TarvelBasicNode::NodeCode, n))
+                complete = Directory.Insert(n->GetOid(), n->GetType(), n);
+    if (complete)
+        Directory.SetExact();
+}
+
+int TarvelReportRecorder::State::FindStaged(int type, const QelString& oid, QelListPtrTarvelNode& found)
+{
+    int count = 0;
+    const int areas = AreaCount.load(std::memory_order_acquire);
+    for (int i = 0; i < areas; ++i)
+    {
+        TarvelStagingArea* area = Areas[i].load(std::memory_order_acquire);
+        if (!area)
+            continue;
+        AreaHold areaHold(area->Mutex);
+        for (TarvelNode* n = area->Root->ScanChildren(type, nullptr); n; n = area->Root->ScanChildren(type, n))
+            if (n->GetOid() == oid && found.Append(n))
+                ++count;
+    }
+    return count;
+}
+
 // ---- Life cycle -----------------------------------------------------------------
 
 TarvelReportRecorder::TarvelReportRecorder() : _state(new (std::nothrow) State())
@@ -366,11 +467,14 @@ void TarvelReportRecorder::lock()
 {
     if (!_state)
         return;
+    _state->NoteCaller();
     _state->Mutex.lock();
     if (_state->HoldDepth++ == 0)
     {
         _state->Held.store(1, std::memory_order_release);
         _state->FlushAll();
+        // The holder may change what the directory knows.
+        _state->Directory.Invalidate();
     }
 }
 
@@ -402,24 +506,31 @@ long TarvelReportRecorder::InitTarvelModel()
 {
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
-    return _state->Core.InitTarvelModel();
+    const long result = _state->Core.InitTarvelModel();
+    _state->ModelChanged();
+    return result;
 }
 
 long TarvelReportRecorder::CloseTarvelModel()
 {
     if (!_state)
         return QEL_S_FALSE;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
-    return _state->Core.CloseTarvelModel();
+    const long result = _state->Core.CloseTarvelModel();
+    _state->ModelChanged();
+    return result;
 }
 
 long TarvelReportRecorder::DumpTarvelModel()
 {
     if (!_state)
         return QEL_S_FALSE;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
     return _state->Core.DumpTarvelModel();
@@ -432,9 +543,12 @@ long TarvelReportRecorder::LoadReport(const QelUnicodeString& fileName, QelUnico
         message = "no memory for the model";
         return QEL_E_FAIL;
     }
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
-    return _state->Core.LoadReport(fileName, message);
+    const long result = _state->Core.LoadReport(fileName, message);
+    _state->ModelChanged();
+    return result;
 }
 
 long TarvelReportRecorder::CreateExecution(const QelUnicodeString& name, TarvelExecution*& execution)
@@ -442,18 +556,24 @@ long TarvelReportRecorder::CreateExecution(const QelUnicodeString& name, TarvelE
     execution = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
-    return _state->Core.CreateExecution(name, execution);
+    const long result = _state->Core.CreateExecution(name, execution);
+    _state->ModelChanged();
+    return result;
 }
 
 long TarvelReportRecorder::SetExecutionAsCurrent(TarvelExecution* execution)
 {
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
-    return _state->Core.SetExecutionAsCurrent(execution);
+    const long result = _state->Core.SetExecutionAsCurrent(execution);
+    _state->ModelChanged();
+    return result;
 }
 
 long TarvelReportRecorder::SaveReport(const QelUnicodeString& fileName, const QelUnicodeString& styleSheet, int filter,
@@ -461,6 +581,7 @@ long TarvelReportRecorder::SaveReport(const QelUnicodeString& fileName, const Qe
 {
     if (!_state)
         return QEL_S_FALSE;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     _state->FlushAll();
     return _state->Core.SaveReport(fileName, styleSheet, filter, format);
@@ -479,6 +600,7 @@ long TarvelReportRecorder::CreateEngine(TarvelExecution* execution, const QelUni
     engine = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.CreateEngine(execution, name, engine);
 }
@@ -489,6 +611,7 @@ long TarvelReportRecorder::CreateObjectClass(TarvelNode::TarvelObjectType type, 
     objectClass = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.CreateObjectClass(type, name, objectClass, dataSource);
 }
@@ -499,6 +622,7 @@ long TarvelReportRecorder::CreateAttributeClass(TarvelClassObject* objectClass, 
     classAttribute = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     // Staged objects keep the class as it was when they were made; those
     // made from now on take the new class attribute.
@@ -514,6 +638,7 @@ long TarvelReportRecorder::CreateOption(TarvelExecution* execution, const QelUni
     option = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.CreateOption(execution, group, key, valueType, defaultValue, value, setValue, lockStatus,
                                      option);
@@ -526,6 +651,7 @@ long TarvelReportRecorder::CreateOption(TarvelExecution* execution, const QelUni
     option = nullptr;
     if (!_state)
         return QEL_E_FAIL;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.CreateOption(execution, key, valueType, defaultValue, value, setValue, lockStatus, option);
 }
@@ -585,6 +711,7 @@ long TarvelReportRecorder::CreateObject(TarvelNode::TarvelObjectType type, const
                 created->SetName(copy->Name);
                 area->ClassLinks.emplace_back(created, copy->Class);
             }
+            _state->Directory.Insert(oid, created->GetType(), created);
             object = created;
             const bool full = area->Nodes.Size() >= cBatchNodes;
             areaHold.unlock();
@@ -597,7 +724,10 @@ long TarvelReportRecorder::CreateObject(TarvelNode::TarvelObjectType type, const
         }
     }
     RecursiveHold hold(_state->Mutex);
-    return _state->Core.NewObject(type, oid, object, objectClass);
+    const long result = _state->Core.NewObject(type, oid, object, objectClass);
+    if (object && _state->Staging.load(std::memory_order_relaxed))
+        _state->Directory.Insert(oid, object->GetType(), object);
+    return result;
 }
 
 long TarvelReportRecorder::CreateAttribute(TarvelNode* father, const QelUnicodeString& name, int valueType,
@@ -668,37 +798,27 @@ long TarvelReportRecorder::SearchByOid(int type, const QelString& oid, QelListPt
     if (!_state)
         return QEL_E_FAIL;
     _state->Core.TraceSearch(oid);
-    // The areas first, then the run: an object that moves in between is
-    // found twice (and listed once), never missed, as moves need the
-    // recorder's lock.
-    QelListPtrTarvelNode staged(0);
-    const int count = _state->AreaCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
+    if (_state->NoteCaller())
     {
-        TarvelStagingArea* area = _state->Areas[i].load(std::memory_order_acquire);
-        if (!area)
-            continue;
-        AreaHold areaHold(area->Mutex);
-        if (area->Nodes.Size() == 0)
-            continue;
-        QelListPtrTarvelNode inArea(0);
-        if (area->Root->SearchByOid(type, oid, inArea) == 0)
-            for (int k = 1; k <= inArea.Size(); ++k)
-                staged.Append(inArea[k]);
+        const int inDirectory = _state->Directory.Find(type, oid, found);
+        if (inDirectory >= 0)
+            return inDirectory ? QEL_S_OK : QEL_S_FALSE;
     }
     RecursiveHold hold(_state->Mutex);
     const long result = _state->Core.FindByOid(type, oid, found);
-    if (result == QEL_E_FAIL)
+    if (result == QEL_E_FAIL || _state->AreaCount.load(std::memory_order_acquire) == 0)
         return result;
-    const int inRun = found.Size();
-    for (int k = 1; k <= staged.Size(); ++k)
+    _state->FindStaged(type, oid, found);
+    // Searching the model costs the lock; once the searches have cost about
+    // a sixteenth of filling the directory, it is filled.
+    QelHashTableMultiple* index = nullptr;
+    if (TarvelSet* set = _state->Core.ObjectSet())
+        set->_getOidHashList(index);
+    if (!_state->Held.load(std::memory_order_acquire) &&
+        ++_state->SearchesWithoutDirectory > (index ? index->Size() : 0) / 16)
     {
-        TarvelNode* node = staged[k];
-        bool listed = false;
-        for (int j = 1; j <= inRun && !listed; ++j)
-            listed = found[j] == node;
-        if (!listed)
-            found.Append(node);
+        _state->SearchesWithoutDirectory = 0;
+        _state->FillDirectory();
     }
     return found.Size() ? QEL_S_OK : QEL_S_FALSE;
 }
@@ -709,6 +829,7 @@ TarvelNode* TarvelReportRecorder::GetRoot() const
 {
     if (!_state)
         return nullptr;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.Root();
 }
@@ -717,6 +838,7 @@ TarvelExecution* TarvelReportRecorder::GetExecution() const
 {
     if (!_state)
         return nullptr;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.Execution();
 }
@@ -725,6 +847,7 @@ TarvelSet* TarvelReportRecorder::GetObjectSet() const
 {
     if (!_state)
         return nullptr;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.ObjectSet();
 }
@@ -733,6 +856,7 @@ TarvelDataSource* TarvelReportRecorder::GetDefaultDataSource() const
 {
     if (!_state)
         return nullptr;
+    _state->NoteCaller();
     RecursiveHold hold(_state->Mutex);
     return _state->Core.DefaultDataSource();
 }

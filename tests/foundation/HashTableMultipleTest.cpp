@@ -470,12 +470,12 @@ TEST(QelHashTableMultiple, RemovalAmongManyItemsOfOneKey)
     }
 }
 
-// A burst of inserts into a large growing table is noted, then filed in one
-// pass when the table is next read: equal keys keep the order they came in,
-// whether the filing happens in one go (a search, Settle), item by item
-// (a few noted items), or at the table's own dimension because the larger
-// block cannot be had; walks, positions, removals and copies see every item.
-TEST(QelHashTableMultiple, BurstOfInsertsIsFiledInOrder)
+// A burst of inserts into a large growing table is held back, in order: the
+// const members find, walk and retrieve the held items without changing the
+// table; removals take them out where they are; Settle files them in one
+// pass (or, with too little memory for the larger buckets, at the table's
+// own dimension), equal keys in the order they came.
+TEST(QelHashTableMultiple, BurstOfInsertsIsHeldUntilSettled)
 {
     const int cItems = 40000;
     std::vector<Item> items;
@@ -488,13 +488,11 @@ TEST(QelHashTableMultiple, BurstOfInsertsIsFiledInOrder)
     struct Case
     {
         const char* name;
-        int settle;   // Settle before the first search
-        int failures; // block allocations refused while filing
+        int failures; // block allocations refused while settling
     };
     const Case cases[] = {
-        {"filed by a search", 0, 0},
-        {"filed by Settle", 1, 0},
-        {"no larger block", 0, 1000},
+        {"settled", 0},
+        {"no larger block", 1000},
     };
     for (const Case& c : cases)
     {
@@ -503,47 +501,182 @@ TEST(QelHashTableMultiple, BurstOfInsertsIsFiledInOrder)
         for (Item& item : items)
             ASSERT_EQ(table.Insert(&item), 1) << c.name;
         EXPECT_EQ(table.Size(), cItems) << c.name;
+        // Held: found after the items filed before them, at the bucket after
+        // the last; reading changes nothing.
+        EXPECT_EQ(IdsOfKey(table, 7u), sevens) << c.name;
+        // The first held seven: the 8,192 items before it were filed.
+        Item probe{7u, -1};
+        int bucket = 0, slot = 0;
+        void* p = table.LocatePosition(&probe, bucket, slot);
+        while (p && bucket < 2003)
+            p = table.NextPosition(&probe, bucket, slot);
+        EXPECT_EQ(bucket, 2003) << c.name;
+        EXPECT_EQ(p, static_cast<void*>(&items[8195])) << c.name;
+        EXPECT_EQ(table.Retrieve(bucket, slot), p) << c.name;
+        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems)) << c.name;
+        EXPECT_EQ(table.Dimension(), 2003) << c.name;
+        EXPECT_EQ(IdsOfKey(table, 7u), sevens) << c.name;
+        // A held item removed by identity, and one by position.
+        EXPECT_EQ(table.Remove(&items[cItems - 5]), &items[cItems - 5]) << c.name;
+        EXPECT_EQ(table.RemovePosition(bucket, slot), p) << c.name;
+        std::vector<int> expected;
+        for (int id : sevens)
+            if (id != cItems - 5 && id != 8195)
+                expected.push_back(id);
+        EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
         {
             MemoryFailures failures(c.failures);
-            if (c.settle)
-                table.Settle();
-            EXPECT_EQ(IdsOfKey(table, 7u), sevens) << c.name;
+            table.Settle();
         }
         if (c.failures)
             EXPECT_EQ(table.Dimension(), 2003) << c.name;
         else
             EXPECT_LE(table.Size(), 8 * table.Dimension()) << c.name;
+        EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
         EXPECT_EQ(IdsOfKey(table, 3 * 31 + 11), std::vector<int>{3}) << c.name;
-        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems)) << c.name;
+        EXPECT_EQ(WalkAll(table).size(), static_cast<std::size_t>(cItems - 2)) << c.name;
         EXPECT_EQ(table.Size() - table.Collisions(), table.Dimension() - table.Unused()) << c.name;
-        // A few inserts after the burst are filed one by one, after the
-        // others of their key.
+        // A few inserts after the burst are held, then filed one by one after
+        // the others of their key.
         Item late[3] = {{7u, -1}, {7u, -2}, {99999u, -3}};
         for (Item& item : late)
             ASSERT_EQ(table.Insert(&item), 1);
-        std::vector<int> expected = sevens;
+        table.Settle();
         expected.push_back(-1);
         expected.push_back(-2);
         EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
-        // Removals by item and by position while items are noted.
-        ASSERT_EQ(table.Insert(&items[1]), 1);
-        EXPECT_EQ(table.Remove(&late[0]), &late[0]) << c.name;
-        expected.erase(expected.end() - 2);
-        Item probe{7u, -1};
-        int bucket = 0, slot = 0;
-        void* first = table.LocatePosition(&probe, bucket, slot);
-        EXPECT_EQ(first, &items[0]) << c.name;
-        EXPECT_EQ(table.Retrieve(bucket, slot), first) << c.name;
-        EXPECT_EQ(table.RemovePosition(bucket, slot), first) << c.name;
-        expected.erase(expected.begin());
-        EXPECT_EQ(IdsOfKey(table, 7u), expected) << c.name;
-        QelHashTableMultiple copy(table);
+        const QelHashTableMultiple copy(table);
         EXPECT_EQ(IdsOfKey(copy, 7u), expected) << c.name;
         EXPECT_EQ(copy.Size(), table.Size()) << c.name;
-        EXPECT_EQ(WalkAll(copy).size(), static_cast<std::size_t>(table.Size())) << c.name;
         table.RemoveAll();
         EXPECT_EQ(table.Size(), 0) << c.name;
         EXPECT_TRUE(IdsOfKey(table, 7u).empty()) << c.name;
         EXPECT_TRUE(WalkAll(table).empty()) << c.name;
     }
+}
+
+// A walk that removes the item just returned, by Remove or RemovePosition,
+// meets every item once: removals move no other item, in lists of few or
+// many slots, in held items, and in a walk over one key.
+TEST(QelHashTableMultiple, WalkThatRemovesEachItemMeetsThemAll)
+{
+    const int cItems = 1000;
+    const struct
+    {
+        const char* name;
+        int size;
+        int growing;
+        unsigned int keys;
+        bool byPosition;
+    } cases[] = {
+        {"fixed, lists of about 34, RemovePosition", 29, 0, 1000, true},
+        {"fixed, lists of about 34, Remove", 29, 0, 1000, false},
+        {"fixed, equal keys in lists of 100, Remove", 29, 0, 10, false},
+        {"growing, items held back, RemovePosition", 2003, 1, 1000, true},
+        {"growing, items held back, Remove", 2003, 1, 1000, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < (c.growing ? 9000 : cItems); ++i)
+            items.push_back({static_cast<unsigned int>(i) % c.keys, i});
+        QelHashTableMultiple table(HashKey, CompareKey, c.size);
+        table.SetGrowing(c.growing);
+        for (Item& item : items)
+            ASSERT_EQ(table.Insert(&item), 1);
+        std::set<void*> met;
+        int bucket = 0, slot = 0;
+        while (void* p = table.NextItem(bucket, slot))
+        {
+            EXPECT_TRUE(met.insert(p).second) << c.name;
+            EXPECT_EQ(c.byPosition ? table.RemovePosition(bucket, slot) : table.Remove(p), p) << c.name;
+        }
+        EXPECT_EQ(met.size(), items.size()) << c.name;
+        EXPECT_EQ(table.Size(), 0) << c.name;
+        EXPECT_EQ(table.Unused(), table.Dimension()) << c.name;
+    }
+    // Over one key, removing every other item.
+    std::vector<Item> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back({i % 3 ? 5u : 34u, i}); // 34 % 29 == 5: one bucket, two keys
+    QelHashTableMultiple table(HashKey, CompareKey, 29);
+    for (Item& item : items)
+        table.Insert(&item);
+    std::vector<int> met, kept;
+    Item probe{5u, -1};
+    int bucket = 0, slot = 0;
+    for (void* p = table.LocatePosition(&probe, bucket, slot); p; p = table.NextPosition(&probe, bucket, slot))
+    {
+        met.push_back(static_cast<Item*>(p)->id);
+        if (met.size() % 2)
+            EXPECT_EQ(table.RemovePosition(bucket, slot), p);
+        else
+            kept.push_back(static_cast<Item*>(p)->id);
+    }
+    EXPECT_EQ(met.size(), 200u);
+    EXPECT_EQ(IdsOfKey(table, 5u), kept);
+    EXPECT_EQ(IdsOfKey(table, 34u).size(), 100u);
+
+    // Over one key whose first item is alone in its bucket and the others are
+    // held back: removing the first empties the bucket, the walk goes on.
+    std::vector<Item> many;
+    for (int i = 0; i < 8192; ++i)
+        many.push_back({static_cast<unsigned int>(i), i});
+    for (int i = 0; i < 3; ++i)
+        many.push_back({77u, 8192 + i});
+    QelHashTableMultiple growing(HashKey, CompareKey, 2003);
+    growing.SetGrowing(1);
+    for (Item& item : many)
+        growing.Insert(&item);
+    std::vector<int> sevens;
+    Item seventySeven{77u, -1};
+    bucket = slot = 0;
+    for (void* p = growing.LocatePosition(&seventySeven, bucket, slot); p;
+         p = growing.NextPosition(&seventySeven, bucket, slot))
+    {
+        sevens.push_back(static_cast<Item*>(p)->id);
+        EXPECT_EQ(growing.RemovePosition(bucket, slot), p);
+    }
+    EXPECT_EQ(sevens, (std::vector<int>{77, 8192, 8193, 8194}));
+    EXPECT_TRUE(IdsOfKey(growing, 77u).empty());
+}
+
+// Assignment files the source's items into the target's own dimension with
+// its own functions; without the memory for that the target keeps what it
+// had, untouched.
+TEST(QelHashTableMultiple, AssignmentKeepsTheTargetsDimensionOrLeavesItUnchanged)
+{
+    std::vector<Item> items;
+    for (int i = 0; i < 9000; ++i)
+        items.push_back({static_cast<unsigned int>(i % 700), i});
+    QelHashTableMultiple source(HashKey, CompareKey, 2003);
+    source.SetGrowing(1);
+    for (Item& item : items)
+        source.Insert(&item); // the last ones held back
+    Item mine[2] = {{1u, -1}, {2u, -2}};
+    QelHashTableMultiple target(HashKey, CompareKey, 30);
+    target.Insert(&mine[0]);
+    target.Insert(&mine[1]);
+    {
+        MemoryFailures failures(1);
+        target = source;
+    }
+    EXPECT_EQ(target.Dimension(), 31);
+    EXPECT_EQ(target.Size(), 2);
+    EXPECT_EQ(IdsOfKey(target, 1u), std::vector<int>{-1});
+    EXPECT_EQ(WalkAll(target).size(), 2u);
+
+    target = source;
+    EXPECT_EQ(target.Dimension(), 31);
+    EXPECT_EQ(target.IsGrowing(), 0);
+    EXPECT_EQ(target.Size(), 9000);
+    EXPECT_EQ(IdsOfKey(target, 1u), IdsOfKey(source, 1u));
+    EXPECT_EQ(IdsOfKey(target, 1u).size(), 13u);
+    EXPECT_EQ(IdsOfKey(target, 699u).back(), 8399);
+    EXPECT_EQ(WalkAll(target).size(), 9000u);
+    // An empty source empties the target, which keeps its dimension.
+    const QelHashTableMultiple empty(HashKey, CompareKey, 7);
+    target = empty;
+    EXPECT_EQ(target.Size(), 0);
+    EXPECT_EQ(target.Dimension(), 31);
 }

@@ -16,20 +16,24 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIAB
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "client build failed: ${rc}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QelInstallPath ${WORK_DIR}/build/client
+# The installed catalogs are found as the style sheet is: the same answer
+# with QelInstallPath leading to the installed data and, for the shared
+# library, which finds the data beside itself, without the variable.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QelInstallPath=${prefix}/share/TarvelModel ${WORK_DIR}/build/client
   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "client run failed: ${rc} ${out}")
 endif()
-# The installed catalogs are found as the style sheet is: the same answer
-# with QelInstallPath unset and with it leading to the installed data.
 if(NOT out MATCHES "CreateMetric Units.Length: 0 <Length in metres>")
-  message(FATAL_ERROR "without QelInstallPath the installed catalog is not found:\n${out}")
+  message(FATAL_ERROR "the installed catalog is not found:\n${out}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QelInstallPath=${prefix}/share/TarvelModel ${WORK_DIR}/build/client
-  RESULT_VARIABLE rc OUTPUT_VARIABLE with_variable)
-if(NOT rc EQUAL 0 OR NOT with_variable STREQUAL out)
-  message(FATAL_ERROR "the client answers otherwise with QelInstallPath (${rc}):\n${with_variable}\nthan without:\n${out}")
+if(SHARED)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QelInstallPath ${WORK_DIR}/build/client
+    RESULT_VARIABLE rc OUTPUT_VARIABLE without_variable)
+  if(NOT rc EQUAL 0 OR NOT without_variable STREQUAL out)
+    message(FATAL_ERROR
+      "the client answers otherwise without QelInstallPath (${rc}):\n${without_variable}\nthan with it:\n${out}")
+  endif()
 endif()
 if(NOT EXISTS ${prefix}/lib/pkgconfig/TarvelModel.pc AND NOT EXISTS ${prefix}/lib/x86_64-linux-gnu/pkgconfig/TarvelModel.pc)
   message(FATAL_ERROR "pkg-config file not installed")
@@ -46,4 +50,7 @@ if(PKG_CONFIG_EXECUTABLE)
     message(FATAL_ERROR "pkg-config includedir does not lead to the headers: '${pcinclude}'")
   endif()
 endif()
+# No installed file names a folder of the build machine.
+include(${SOURCE_DIR}/cmake/TarvelBuildPaths.cmake)
+tarvel_check_no_build_paths(${prefix} ${SOURCE_DIR} ${BINARY_DIR})
 message(STATUS "client said: ${out}")

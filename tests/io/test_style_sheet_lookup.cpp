@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -74,43 +75,53 @@ TEST(StyleSheetLookup, EachPlaceInItsTurn)
     const std::string envList = r + "/empty:" + r + "/env";
     const std::string emptyDir = r + "/empty";
     const std::string configuredDir = r + "/configured";
-    const std::string buildDir = r + "/build";
-    const std::string sourceDir = r + "/source";
     const std::string noDir = r + "/none";
+    // The marker beside the build tree's library names its source tree.
+    const std::string marker = r + "/build/TarvelModelSourceTree.txt";
+    const std::string sourceLine = r + "/source\n";
+    const std::string sourceBare = r + "/source";
+    const std::string noneLine = r + "/none\n";
     const struct
     {
         const char* Name;
         const char* InstallPath;
         const std::string* Library;
         const std::string* InstallDataDir;
-        const std::string* SourceDir;
+        const char* Marker; // null: no marker
         std::string Expected;
     } rows[] = {
-        {"the variable comes first", envList.c_str(), &installedLib, &configuredDir, &sourceDir, env},
-        {"and also for a build-tree library", envList.c_str(), &buildLib, &configuredDir, &sourceDir, env},
-        {"a variable without the sheet is passed over", emptyDir.c_str(), &installedLib, &configuredDir, &sourceDir,
-         beside},
-        {"beside the installed library", nullptr, &installedLib, &configuredDir, &sourceDir, beside},
-        {"the configured data directory", nullptr, &bareLib, &configuredDir, &sourceDir, configured},
-        {"a build-tree library uses its source tree", nullptr, &buildLib, &configuredDir, &sourceDir, source},
-        {"an install staged inside the build tree", nullptr, &stagedLib, &configuredDir, &sourceDir, staged},
-        {"a build tree without its sources", nullptr, &buildLib, &configuredDir, &noDir, ""},
-        {"nothing anywhere", emptyDir.c_str(), &bareLib, &noDir, &sourceDir, ""},
+        {"the variable comes first", envList.c_str(), &installedLib, &configuredDir, sourceLine.c_str(), env},
+        {"and also for a build-tree library", envList.c_str(), &buildLib, &configuredDir, sourceLine.c_str(), env},
+        {"a variable without the sheet is passed over", emptyDir.c_str(), &installedLib, &configuredDir,
+         sourceLine.c_str(), beside},
+        {"beside the installed library", nullptr, &installedLib, &configuredDir, sourceLine.c_str(), beside},
+        {"the configured data directory", nullptr, &bareLib, &configuredDir, sourceLine.c_str(), configured},
+        {"a build-tree library uses its source tree", nullptr, &buildLib, &configuredDir, sourceLine.c_str(),
+         source},
+        {"a marker without a line end", nullptr, &buildLib, &configuredDir, sourceBare.c_str(), source},
+        {"an install staged inside the build tree", nullptr, &stagedLib, &configuredDir, sourceLine.c_str(), staged},
+        {"a build tree without its sources", nullptr, &buildLib, &configuredDir, noneLine.c_str(), ""},
+        {"a marker that names no absolute path", nullptr, &buildLib, &configuredDir, "source\n", ""},
+        {"an empty marker", nullptr, &buildLib, &configuredDir, "", ""},
+        {"the same library without its marker", nullptr, &buildLib, &configuredDir, nullptr, configured},
+        {"nothing anywhere", emptyDir.c_str(), &bareLib, &noDir, sourceLine.c_str(), ""},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.Name);
+        std::remove(marker.c_str());
+        if (row.Marker)
+            std::ofstream(marker) << row.Marker;
         QelDataPlaces places;
         places.LibraryFile = row.Library->c_str();
         places.DataDirFromLibraryDir = "../share/TarvelModel";
         places.InstallDataDir = row.InstallDataDir->c_str();
-        places.BuildDir = buildDir.c_str();
-        places.SourceDir = row.SourceDir->c_str();
         EXPECT_EQ(row.Expected, TarvelFindStyleSheet(row.InstallPath, nullptr, places).UTF8());
     }
 }
 
-// This test program holds the library's objects and lives in the build tree.
+// This test program holds the library's objects and lives in the build tree,
+// with the marker that names the source tree beside it.
 TEST(StyleSheetLookup, OwnPlacesOfABuildTreeProgram)
 {
     const QelDataPlaces& places = QelOwnDataPlaces();

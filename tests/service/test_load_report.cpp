@@ -28,16 +28,6 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-// Where two texts part, with some of each around it.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    const std::size_t from = at > 120 ? at - 120 : 0;
-    return "offset " + std::to_string(at) + ":\n  " + a.substr(from, 240) + "\n  " + b.substr(from, 240);
-}
-
 // The report with the instance ids above lastOld (of nodes made after the
 // report was read) replaced by "new": a model read back gives its new nodes
 // ids above every id it read, not the ids the original model gives next.

@@ -16,6 +16,16 @@ std::string Captured(F f)
     return testing::internal::GetCapturedStdout();
 }
 
+// Where two texts part, with some of each around it.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t from = at > 120 ? at - 120 : 0;
+    return "offset " + std::to_string(at) + ":\n  " + a.substr(from, 240) + "\n  " + b.substr(from, 240);
+}
+
 // The static facade as an object, so that one test body can drive the facade
 // and a TarvelReportRecorder alike (the members the tests use).
 struct FacadeCalls

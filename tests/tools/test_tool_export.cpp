@@ -4,9 +4,6 @@
 #include "ToolRun.h"
 #include "test_tool_export_runs.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -40,6 +37,14 @@ std::map<std::string, std::string> TableFiles(const std::string& folder)
     return files;
 }
 
+// A test that reads the tables with DuckDB: skipped in a build configured
+// with -DTARVEL_TEST_DUCKDB=OFF, stopped with the reason when DuckDB cannot
+// be installed.
+#define TARVEL_NEED_DUCKDB(reason)                                                                                  \
+    if (!TARVEL_TEST_DUCKDB)                                                                                       \
+        GTEST_SKIP() << "DuckDB is left out of this build (-DTARVEL_TEST_DUCKDB=OFF)";                             \
+    ASSERT_TRUE(DuckDB::Ready(reason)) << reason
+
 // DuckDB, installed once per build folder from the npm registry, driven by a
 // small node script: it makes one view per table over the exported folder
 // and prints, for each query of a file of "name<TAB>SQL" lines, the line
@@ -47,30 +52,20 @@ std::map<std::string, std::string> TableFiles(const std::string& folder)
 class DuckDB
 {
   public:
-    // Installs DuckDB when the build folder lacks it; false with the reason.
+    // Installs DuckDB when the build folder lacks it, by the install step of
+    // the test duckdb_install (cmake/TarvelDuckDBInstall.cmake); false with
+    // that step's answer, npm's output included.
     static bool Ready(std::string& reason)
     {
+        if (std::filesystem::exists(Module() + "/package.json"))
+            return true;
         const std::string folder = std::string(TARVEL_BINARY_DIR) + "/duckdb";
-        std::filesystem::create_directories(folder);
-        // Tests run in parallel: one installs while the others wait.
-        const int lock = open((folder + "/.install-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock < 0 || flock(lock, LOCK_EX) != 0)
-        {
-            reason = "cannot lock " + folder;
-            return false;
-        }
-        bool ready = std::filesystem::exists(Module() + "/package.json");
-        if (!ready)
-        {
-            ToolResult install = RunProgram("/bin/sh", {"-c", "npm install --no-audit --no-fund --prefix '" + folder +
-                                                                  "' @duckdb/node-api 2>&1"});
-            ready = install.status == 0 && std::filesystem::exists(Module() + "/package.json");
-            if (!ready)
-                reason = "npm could not install @duckdb/node-api (status " + std::to_string(install.status) +
-                         "): " + install.out + install.err;
-        }
-        close(lock);
-        return ready;
+        ToolResult install = RunProgram(TARVEL_CMAKE_COMMAND, {"-DFOLDER=" + folder, "-P", TARVEL_DUCKDB_INSTALL});
+        if (install.status == 0 && std::filesystem::exists(Module() + "/package.json"))
+            return true;
+        reason = "the DuckDB install step failed (status " + std::to_string(install.status) + "): " + install.out +
+                 install.err;
+        return false;
     }
 
     static std::string Module() { return std::string(TARVEL_BINARY_DIR) + "/duckdb/node_modules/@duckdb/node-api"; }
@@ -193,7 +188,7 @@ class ExportTest : public ::testing::Test
 TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
 {
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    TARVEL_NEED_DUCKDB(reason);
 
     const std::string tables = work.File("tables");
     ToolResult result = Export({nightOne, nightTwo}, tables);
@@ -266,7 +261,7 @@ TEST_F(ExportTest, DuckDBReadsTheTablesOfTwoRuns)
 TEST_F(ExportTest, TheDocumentedQueriesAnswerOnAnyFleet)
 {
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    TARVEL_NEED_DUCKDB(reason);
 
     std::istringstream page(ReadWhole(std::string(TARVEL_SOURCE_DIR) + "/docs/export.md"));
     std::vector<std::string> statements;
@@ -463,7 +458,7 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
     }
 
     std::string reason;
-    ASSERT_TRUE(DuckDB::Ready(reason)) << reason;
+    TARVEL_NEED_DUCKDB(reason);
     const std::string tables = work.File("tables");
     ToolResult result = Export({odd, empty}, tables);
     ASSERT_EQ(result.status, 0) << result.err;

@@ -137,6 +137,7 @@ TEST(ToolInputs, EveryCommandGivesTheSameVerdictAndCause)
          "byte 0: not a report (a report begins with \"<\" or \"{\")"},
         {"a JSON array", "array.json", "[" + json + "]", false,
          "byte 0: not a report (a report begins with \"<\" or \"{\")"},
+        {"invalid UTF-8", "bytes.xml", "<Node Id=\"1\" Name=\"R\xC3\x28\"/>\n", false, "line 1, column "},
         {"truncated XML", "cut.xml", report.substr(0, report.find("<Notification") + 20), false, "line 6, column "},
         {"truncated JSON", "cut.json", json.substr(0, 60), false, "byte 60: "},
         {"an escaped NUL in a JSON string", "nul.json", nul, false,

@@ -157,6 +157,15 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
                                     "<Notification Id=\"6\" Name=\"E1\" Sev=\"Error\" msg=\"Refused\"/>\n"
                                     "</Object>\n</Set>\n"));
 
+    // A report with an internal entity, which the loader (and so every
+    // command) expands.
+    const std::string entity = folder.File("entity.xml");
+    ASSERT_TRUE(WriteWhole(entity, "<!DOCTYPE Node [<!ENTITY part \"Wheel &amp; axle\">]>\n"
+                                   "<Node Id=\"1\" Name=\"Root\">\n<Execution Id=\"2\" Name=\"Run\">\n"
+                                   "<Set Id=\"3\" Name=\"ObjectSet\">\n"
+                                   "<Object Id=\"4\" Name=\"&part;\" Oid=\"0A\" oper=\"Create\"/>\n"
+                                   "</Set>\n</Execution>\n</Node>\n"));
+
     struct Case
     {
         std::string report;
@@ -164,7 +173,7 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
     };
     const Case cases[] = {{sample.xml, -1}, {sample.xml, 20}, {fixture, 0},  {fixture, 1},
                           {fixture, 2},     {fixture, 3},     {fixture, 7}, {fixture, -1},
-                          {setOnly, -1},    {setOnly, 1}};
+                          {setOnly, -1},    {setOnly, 1},     {entity, -1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.report + " --max-rows " + std::to_string(c.maxRows));
@@ -181,6 +190,10 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
         const std::string html = ReadWhole(page);
         ASSERT_FALSE(html.empty());
         EXPECT_TRUE(html == expected) << "the pages differ";
+        if (c.report == entity)
+        {
+            EXPECT_NE(std::string::npos, html.find("Wheel &amp; axle"));
+        }
         if (c.report == setOnly)
         {
             EXPECT_NE(std::string::npos, html.find("<p class=\"empty\">No execution.</p>"));
@@ -314,6 +327,27 @@ TEST(ToolPage, ErrorsNameTheFileAndTheCause)
         EXPECT_EQ(2, same.status) << out;
         EXPECT_EQ("<Node Id=\"1\" Name=\"R\"/>", ReadWhole(report)) << out;
     }
+}
+
+// What libxml2 and libxslt report about a style sheet that is not sound ends
+// in the tool's one error line, not on lines of their own.
+TEST(ToolPage, AStyleSheetThatCannotBeReadGivesOneLine)
+{
+    ToolFolder folder;
+    const std::string report = folder.File("r.xml");
+    ASSERT_TRUE(WriteWhole(report, "<Node Id=\"1\" Name=\"R\"/>"));
+    std::filesystem::create_directories(folder.File("install/resources/xsl"));
+    ASSERT_TRUE(WriteWhole(folder.File("install/resources/xsl/TarvelReport.xsl"),
+                           "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+                           "<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>\n"
+                           "</xsl:stylesheet>\n"));
+    ToolResult run =
+        RunProgram("/usr/bin/env", {"QelInstallPath=" + folder.File("install"), TARVEL_REPORT_TOOL, "html", report,
+                                    "-o", folder.File("r.html")});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(1, Occurrences(run.err, "\n")) << run.err;
+    EXPECT_EQ(0u, run.err.find("tarvel-report: " + folder.File("r.html") + ": the style sheet ")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("r.html")));
 }
 
 // Without QelInstallPath, or with one that leads to no sheet, the tool still

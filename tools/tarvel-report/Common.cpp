@@ -200,7 +200,7 @@ void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter)
 
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter)
 {
-    filter = TarvelBasicNode::TransactionFileFilter;
+    filter = TarvelBasicNode::EverythingFilter;
     if (!filterText.empty() && !ParseMask(filterText, filter))
     {
         PrintError(out, "--filter: not a mask: " + filterText);

@@ -21,7 +21,7 @@ struct ConvertOptions : ReportOptions
 
 int RunConvert(const ConvertOptions& options)
 {
-    int filter = TarvelBasicNode::TransactionFileFilter;
+    int filter = TarvelBasicNode::EverythingFilter;
     if (!CheckOutputOptions(options.out, options.filter, filter))
         return cExitError;
     LoadedReport report;

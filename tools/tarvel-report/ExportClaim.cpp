@@ -108,13 +108,16 @@ void ExportClaim::Placed()
     _mark(cPlaced);
 }
 
-void RemoveRunTables(const std::string& directory, const std::string& runId)
+bool RemoveRunTables(const std::string& directory, const std::string& runId)
 {
-    // kExportTables ends with "runs".
+    // kExportTables ends with "runs". A runs file that stays (its folder may
+    // not be written) keeps the run's other tables with it.
     constexpr std::size_t count = sizeof kExportTables / sizeof kExportTables[0];
-    unlink(TablePath(directory, kExportTables[count - 1], runId).c_str());
+    if (unlink(TablePath(directory, kExportTables[count - 1], runId).c_str()) != 0 && errno != ENOENT)
+        return false;
     for (std::size_t i = 0; i + 1 < count; ++i)
         unlink(TablePath(directory, kExportTables[i], runId).c_str());
+    return true;
 }
 
 void FinishKilledExports(const std::string& directory)

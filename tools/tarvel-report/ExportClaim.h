@@ -38,7 +38,9 @@ class ExportClaim
 
 // Removes the tables of run runId from directory, "runs" first, so that a
 // reader who finds the run's row finds its other rows too, until the last.
-void RemoveRunTables(const std::string& directory, const std::string& runId);
+// A runs file that cannot be removed keeps the others in place (false): the
+// run stays whole, as an earlier export of the same report left it.
+bool RemoveRunTables(const std::string& directory, const std::string& runId);
 
 // Finishes the claims in directory that exports ended by a kill left: the
 // tables of a run that was being put in place are removed, with the

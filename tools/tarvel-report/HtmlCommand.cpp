@@ -69,7 +69,7 @@ bool ReadXmlForm(const LoadedReport& model, Read read, std::string& error)
         writer = std::thread([&model, ends] {
             TarvelXMLStream stream(static_cast<unsigned int>(ends[1]), TarvelStreamBuffer::cReportOption,
                                    TarvelStreamBuffer::cReportBufferSize);
-            model.Root()->SaveInStreamBuffer(stream, TarvelBasicNode::TransactionFileFilter, QelUnicodeString());
+            model.Root()->SaveInStreamBuffer(stream, TarvelBasicNode::EverythingFilter, QelUnicodeString());
             close(ends[1]);
         });
     }

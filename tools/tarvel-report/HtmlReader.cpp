@@ -1,6 +1,7 @@
 #include "HtmlReader.h"
 
 #include "Common.h"
+#include "LibxmlMessages.h"
 #include "ProblemGroups.h"
 
 #include <cstring>
@@ -412,6 +413,9 @@ void TrimmedReader::_addCounts()
 bool TrimmedReader::Read(const std::string& path, const std::atomic<bool>* stop, std::string& error)
 {
     _stop = stop;
+    // libxml2 says what it says on this thread (no memory, at worst) to the
+    // error line, not to standard error.
+    LibxmlMessages messages;
     _doc = xmlNewDoc(BAD_CAST "1.0");
     if (!_doc)
     {

@@ -79,7 +79,7 @@ void AddReplayCommand(CLI::App& app, int& status)
     AddQuietOption(command, options->quiet);
     command->callback([options, &status]() {
         status = cExitError;
-        int filter = TarvelBasicNode::TransactionFileFilter;
+        int filter = TarvelBasicNode::EverythingFilter;
         if (!CheckOutputOptions(options->out, options->filter, filter))
             return;
         std::map<long, std::string> files;
