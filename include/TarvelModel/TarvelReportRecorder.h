@@ -39,21 +39,24 @@ class TarvelSet;
 ///
 /// Recording from several threads: while only one thread has called a
 /// recorder, every call acts on the model at once, exactly as the facade
-/// does. Once a second thread calls it, each thread records the objects it
-/// creates (CreateObject), and the attributes, metrics and notifications it
-/// places below them, into a staging area of its own, and the recorder moves
-/// them into the run's object set in one piece: when the thread has staged
-/// a batch, when it calls Flush, and before every operation that reads or
-/// changes the whole model (SaveReport, DumpTarvelModel, CloseTarvelModel,
-/// LoadReport, CreateExecution, SetExecutionAsCurrent, and lock()).
-/// SearchByOid finds staged objects too, from any thread; a node handed out
-/// stays the same node when it moves. The run then holds each thread's
-/// objects in the order that thread created them, in batches, the batches in
-/// the order they were moved; its report is the report the facade writes
-/// for the same calls made on one thread in that order (each object's own
-/// nodes numbered right after it). A thread that creates below an object
-/// staged by another thread first moves that thread's batch. Staging stays
-/// off while the run's transaction records events.
+/// does. Once a second thread has called any member, each thread records the
+/// objects it creates (CreateObject), and the attributes, metrics and
+/// notifications it places below them, into a staging area of its own, and
+/// the recorder moves them into the run's object set in batches: when the
+/// thread has staged about 2,000 nodes, when it calls Flush, and before every
+/// operation that reads or changes the whole model (SaveReport,
+/// DumpTarvelModel, CloseTarvelModel, LoadReport, CreateExecution,
+/// SetExecutionAsCurrent, and lock()). A node handed out stays the same node
+/// when it moves. SearchByOid finds staged objects too, from any thread,
+/// through a directory of the objects by OID that the recorder keeps from
+/// then on (about 50 bytes an object), without waiting for the recorder's
+/// lock. The run holds each thread's objects in the order that thread
+/// created them, batch after batch in the order the batches moved; its
+/// report is the report the facade writes for the same calls made on one
+/// thread in that order, each object's own nodes numbered right after it. A
+/// thread that creates below an object staged by another thread first moves
+/// that thread's batch. Staging stays off while the run's transaction
+/// records events.
 class TARVEL_EXPORT TarvelReportRecorder
 {
 public:

@@ -127,8 +127,8 @@ bool ParseMask(const std::string& text, int& mask);
 // mask of what to write, as text) to a command that saves a report.
 void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter);
 
-// Checks the options AddOutputOptions added: filter (everything a report
-// can hold when filterText is empty) and a format named by the extension of out. On a
+// Checks the options AddOutputOptions added: filter (EverythingFilter when
+// filterText is empty) and a format named by the extension of out. On a
 // problem prints it against out on standard error and returns false.
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter);
 
