@@ -1,10 +1,9 @@
 // Every file tarvel-report writes (pages, reports, history pages, tables),
-// onto every kind of target a user or an
-// attacker may name: the old target and its folder afterwards, as they were
-// or with the new file in place, never half a file, a removed device or a
-// folder left with a temporary file; and kills during html and export, after
-// which a reader finds the old file or the new one, a run's tables all or
-// none.
+// onto every kind of target a user or an attacker may name: the old target
+// and its folder afterwards, as they were or with the new file in place,
+// never half a file, a removed device or a folder left with a temporary
+// file; and kills during html and export, after which a reader finds the old
+// file or the new one, a run's tables all or none.
 
 #include "ToolRun.h"
 
