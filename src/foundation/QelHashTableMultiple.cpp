@@ -161,19 +161,22 @@ struct QelHashTableMultiple::Impl
     template <class Visit>
     void ForEach(Visit visit) const
     {
-        for (int b = Dimension - 1; b >= -1; --b)
+        for (int b = Dimension - 1; b >= 0; --b)
+            VisitBucket(Buckets[b], visit);
+        VisitBucket(Held(), visit);
+    }
+    template <class Visit>
+    static void VisitBucket(const Bucket& bucket, Visit& visit)
+    {
+        if (bucket.Count == 1)
+            visit(bucket.Entry, bucket.Room);
+        else if (bucket.Count >= 2)
         {
-            const Bucket& bucket = b >= 0 ? Buckets[b] : Held();
-            if (bucket.Count == 1)
-                visit(bucket.Entry, bucket.Room);
-            else if (bucket.Count >= 2)
-            {
-                const unsigned int* hashes = bucket.Hashes();
-                void* const* items = bucket.Items();
-                for (int i = 0; i < bucket.Count; ++i)
-                    if (items[i])
-                        visit(items[i], hashes[i]);
-            }
+            const unsigned int* hashes = bucket.Hashes();
+            void* const* items = bucket.Items();
+            for (int i = 0; i < bucket.Count; ++i)
+                if (items[i])
+                    visit(items[i], hashes[i]);
         }
     }
 

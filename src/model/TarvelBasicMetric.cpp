@@ -832,8 +832,9 @@ bool TarvelBasicMetric::_makeNodeSlots()
     if (!slots)
         return false;
     slots->Live = _count;
-    slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
-    bool made = slots->Gone && slots->Map.Reset(_count, _count);
+    bool made = slots->Map.Reset(_count, _count);
+    slots->Gone = made ? static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1)) : nullptr;
+    made = made && slots->Gone;
     for (int i = 0; made && i < _count; ++i)
     {
         TarvelNode* held = nullptr;

@@ -195,6 +195,17 @@ TEST_F(RecorderThreadsTest, EightThreadsRecordOneRun)
     QelListPtrTarvelNode found;
     for (int n = 0; n < cThreads * cPerThread; ++n)
         ASSERT_EQ(recorder.SearchByOid(TarvelBasicNode::ObjectCode, Oid(n), found), 0) << n;
+    {
+        // Under the lock a search reads the execution's OID index itself:
+        // every object moved in has its entry there.
+        std::lock_guard<TarvelReportRecorder> hold(recorder);
+        for (int n = 0; n < cThreads * cPerThread; ++n)
+        {
+            ASSERT_EQ(recorder.SearchByOid(TarvelBasicNode::ObjectCode, Oid(n), found), 0) << n;
+            ASSERT_EQ(found.Size(), 1);
+            EXPECT_EQ(found[1]->GetFather(), recorder.GetObjectSet());
+        }
+    }
 
     TarvelReportRecorder reader;
     QelUnicodeString message;
