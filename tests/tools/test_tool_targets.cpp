@@ -1,9 +1,9 @@
-// Every file tarvel-report writes, onto every kind of target a user or an
-// attacker may name: the old target and its folder afterwards, as they were
-// or with the new file in place, never half a file, a removed device or a
-// folder left with a temporary file; and kills during html and export, after
-// which a reader finds the old file or the new one, a run's tables all or
-// none.
+// Every file tarvel-report writes (pages, reports, history pages, tables),
+// onto every kind of target a user or an attacker may name: the old target
+// and its folder afterwards, as they were or with the new file in place,
+// never half a file, a removed device or a folder left with a temporary
+// file; and kills during html and export, after which a reader finds the old
+// file or the new one, a run's tables all or none.
 
 #include "ToolRun.h"
 
@@ -278,6 +278,7 @@ TEST_F(ToolTargets, EveryWrittenFileGoesInPlaceWholeOrNotAtAll)
         {"convert", [this](const std::string& t) { return std::vector<std::string>{"convert", report, "-o", t}; }},
         {"replay",
          [journal](const std::string& t) { return std::vector<std::string>{"replay", journal, "run", "-o", t}; }},
+        {"history", [this](const std::string& t) { return std::vector<std::string>{"history", report, "-o", t}; }},
     };
     for (const Command& command : commands)
     {
