@@ -87,19 +87,10 @@ class Problems
     std::size_t _count = 0;
 };
 
-// The installed schema of the given name: the folder "schema" beside the
-// folder of the installed default style sheet (resources/xsl), or "".
+// The installed schema of the given name (resources/schema), or "".
 std::string InstalledSchema(const char* name)
 {
-    const std::string sheet = DefaultStyleSheet();
-    const std::string::size_type file = sheet.rfind('/');
-    if (file == std::string::npos)
-        return std::string();
-    const std::string::size_type folder = sheet.rfind('/', file == 0 ? 0 : file - 1);
-    if (folder == std::string::npos)
-        return std::string();
-    const std::string path = sheet.substr(0, folder) + "/schema/" + name;
-    return std::ifstream(path).good() ? path : std::string();
+    return InstalledDataFile(std::string("resources/schema/") + name);
 }
 
 // One line of a libxml2 message: its text without the line feed at its end.
