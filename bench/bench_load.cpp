@@ -12,6 +12,12 @@
 // BM_Load reports bytes_per_object (heap bytes the loaded model holds per
 // object, its attribute and notification share included) and
 // rss_per_object (the resident set's growth per object).
+// BM_LoadAfterLargeModel is the load as a user meets it, in one process
+// that has just built and deleted a model of the report's size:
+// LoadFromFile of the report against a raw expat parse (empty callbacks) of
+// the same bytes already in memory, in turns, best of three each; the
+// counter load_per_raw is their ratio:
+//   bench_load --benchmark_filter=BM_LoadAfterLargeModel
 // The same report saved as JSON: BM_RawJsonParse is RapidJSON's parse as the
 // JSON reader runs it (the file read whole, parsed in place, iteratively,
 // numbers as text, UTF-8 checked) with empty callbacks; BM_LoadJson the
@@ -37,10 +43,12 @@
 #define RAPIDJSON_HAS_STDSTRING 0
 #include <rapidjson/reader.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <new>
 #include <string>
@@ -209,6 +217,62 @@ void BM_LoadJson(benchmark::State& state)
     LoadReport(state, cJsonFormat);
 }
 
+// The raw parse of the baseline: expat with empty callbacks over text in
+// memory, as the reader sets it up (namespaces, one pass over the text).
+bool RawExpatParseText(const std::string& text)
+{
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\n');
+    XML_SetElementHandler(parser, StartElement, EndElement);
+    XML_SetCharacterDataHandler(parser, Characters);
+    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LoadAfterLargeModel(benchmark::State& state)
+{
+    const std::string& path = ReportFile();
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (path.empty() || text.empty())
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    for (auto _ : state)
+    {
+        // The model of the report, built and deleted as a run would.
+        TarvelNode* built = new TarvelNode(2, nullptr);
+        FillReportObjects(new TarvelSet(new TarvelExecution(built)), cObjects);
+        built->Delete();
+        double raw = 0, load = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            auto start = std::chrono::steady_clock::now();
+            if (!RawExpatParseText(text))
+                state.SkipWithError("expat refused the report");
+            const double rawSeconds = SecondsSince(start);
+            TarvelNode* root = new TarvelNode(2, nullptr);
+            root->SetName("Root");
+            start = std::chrono::steady_clock::now();
+            if (root->LoadFromFile(QelUnicodeString(path.c_str()), 1) != 0)
+                state.SkipWithError("the load failed");
+            const double loadSeconds = SecondsSince(start);
+            root->Delete();
+            raw = round == 0 || rawSeconds < raw ? rawSeconds : raw;
+            load = round == 0 || loadSeconds < load ? loadSeconds : load;
+        }
+        state.counters["raw_ms"] = raw * 1e3;
+        state.counters["load_ms"] = load * 1e3;
+        state.counters["load_per_raw"] = load / raw;
+    }
+}
+
 struct EmptyJsonHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EmptyJsonHandler>
 {
 };
@@ -246,5 +310,6 @@ void BM_RawJsonParse(benchmark::State& state)
 BENCHMARK(BM_RawExpatParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SAXLayerParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadAfterLargeModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -59,6 +59,7 @@ inline int WriteBenchReport(const std::string& path, int count, int format,
 struct ProcessRun
 {
     bool ok = false;
+    int exitStatus = -1;   // the exit status, -1 when the process did not exit
     double seconds = 0;
     double peakMiB = 0;
 };
@@ -73,7 +74,8 @@ inline ProcessRun WaitForChild(pid_t child, std::chrono::steady_clock::time_poin
     if (child > 0 && wait4(child, &status, 0, &usage) == child)
     {
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.ok = run.exitStatus == 0;
         run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
     return run;

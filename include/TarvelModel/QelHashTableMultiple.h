@@ -19,11 +19,12 @@
 /// RemovePosition) before its next step visits every item once. Inserts,
 /// Settle and growth move positions.
 ///
-/// A growing table of many items holds its inserts back: they wait, in the
-/// order they came, in one more bucket after the last (at Dimension()), and
-/// Settle files them into their buckets, a burst of them in one pass. Every
-/// member sees them there meanwhile, but a search scans all of them, so a
-/// caller that searches after a burst of inserts settles the table first.
+/// A growing table of 8,192 items or more holds its inserts back: they wait,
+/// in the order they came, in one more bucket after the last (at
+/// Dimension()), until Settle files them into their buckets, a burst of them
+/// in one pass. Every member sees them there meanwhile, but a search scans
+/// all of them, so a caller that searches after a burst of inserts settles
+/// the table first.
 class TARVEL_EXPORT QelHashTableMultiple : public QelHashCodeCollec
 {
 public:
@@ -32,7 +33,8 @@ public:
     /// the size asked, halved while the buckets cannot be allocated (0, a
     /// table that holds nothing, when none can). The copy has the functions,
     /// dimension and growth of other and its items in the same buckets and
-    /// order; a copy that cannot have all its memory holds nothing.
+    /// order (the items held back filed, emptied slots left out); a copy that
+    /// cannot have all its memory holds nothing.
     QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size);
     QelHashTableMultiple(const QelHashTableMultiple& other);
     ///@}
@@ -84,7 +86,8 @@ public:
     /// search looks at a bounded number of items. When the larger buckets
     /// cannot be allocated it keeps its dimension (slower, never wrong) and
     /// tries again once its items have doubled. A fixed table keeps the
-    /// dimension it was made with and holds nothing back.
+    /// dimension it was made with and holds nothing back (turning growth off
+    /// files what is held).
     void SetGrowing(int growing);
     int IsGrowing() const;
     ///@}

@@ -266,8 +266,9 @@ private:
     /// 1 when the metric has kind or the kind rule lets it take kind.
     int _mayTakeKind(int kind) const;
     ///@{
-    /// Shared steps of the single-value and positioned setters: store fills
-    /// a new value, which replaces the metric's only once it is made.
+    /// Shared steps of the single-value and positioned setters: store sets
+    /// the value at the position, and the rest of the metric changes only
+    /// when it succeeded.
     template <class Store>
     long _storeSingle(int kind, Store store);
     template <class Store>

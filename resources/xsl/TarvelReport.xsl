@@ -7,7 +7,11 @@
     in words, their metrics (durations among them), the counts of objects per
     type and per operation, of mappings, classes, attributes, metrics and
     data sources, the notifications per severity as a small inline chart,
-    and the worst problems, linked to where they are;
+    and the worst problems (the first problem groups, when they are fatal
+    or errors), linked to where they are;
+  - the problems: the notifications grouped by severity and code, the most
+    severe first, then the most frequent, each with its count, first
+    message, the number of distinct objects concerned and the first of them;
   - a table of contents;
   - the notifications, most severe first, each with the object it concerns
     (name, OID and a link to the object's row) and its message;
@@ -17,17 +21,26 @@
     classes and class attributes.
 
   Every table shows at most max-rows rows (10000 by default, 0 for all) and
-  says how many more the report holds. A small inline script pages the
-  tables (100 rows a page) and filters them by text and by operation or
-  severity; without the script every row is shown. Nothing is fetched: the
-  style, the script and the chart are all in the page.
+  says how many more the report holds. A table of objects or mappings with
+  more rows shows first the objects that the notifications listed concern,
+  so that their links lead to a row of the page; any other reference to an
+  object whose row is not on the page is its name and OID, marked as such.
+  A small inline script pages the tables (100 rows a page) and filters them
+  by text and by operation or severity; without the script every row is
+  shown. Nothing is fetched: the style, the script and the chart are all in
+  the page.
 
   tarvel-report html applies this sheet to a copy of a large report that
-  keeps only the rows the page can show; that copy carries the counts of the
-  whole report in an element of the page namespace (tp:Counts, the first
-  child of the document element), which the sheet prefers to counting. A
-  report given to xsltproc has no such element and the sheet counts itself,
-  so both give the same page.
+  keeps only the rows the page shows; that copy carries the counts of the
+  whole report, its problem groups and the names of objects it does not
+  hold in an element of the page namespace (tp:Counts, the first child of
+  the document element), which the sheet prefers to counting. A report given
+  to xsltproc has no such element and the sheet counts and groups itself, so
+  both give the same page.
+
+  The same sheet makes the page of tarvel-report history from the document
+  the tool gives it (tp:History): the runs of a series, their changes and
+  the objects that failed again.
 
   XSLT 1.0 only, so that libxslt (xsltproc) and web browsers apply it.
 -->
@@ -54,12 +67,31 @@
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 
-  <!-- Keys only where each value names few nodes: libxslt files a node
-       under its key value with a scan of the nodes already there, so a key
-       of a million objects under one class would take hours to build. -->
+  <!-- Keys, found through a hash of their values. libxslt copies the nodes
+       of a value at each call of key(), so that a call costs as many steps
+       as its value names nodes: keys are looked up where each value names
+       few nodes, or once per value. -->
   <!-- Class objects and class attributes by the "Id" that references hold. -->
   <xsl:key name="class-by-id" match="ClassObject | ClassAttr" use="@Id"/>
   <xsl:key name="option-sets-by-execution" match="OptionSet" use="generate-id(ancestor::Execution[1])"/>
+  <!-- Objects and mappings by their "Id", which from and to links hold. -->
+  <xsl:key name="object-by-id" match="Object | BaseObject | Mapping" use="@Id"/>
+  <!-- The notifications under an object, by the object they concern: the
+       nearest object or mapping above them. -->
+  <xsl:key name="notifications-by-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+           use="generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])"/>
+  <!-- Notifications by problem group: their severity ("Unknown" for one that
+       is none of the six) and code; and by group and the object concerned. -->
+  <xsl:key name="problem-group" match="Notification"
+           use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                       substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                       '|', @Name)"/>
+  <xsl:key name="problem-group-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+           use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                       substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                       '|', @Name, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1]))"/>
+  <!-- The objects a trimmed report's links lead to that it does not hold. -->
+  <xsl:key name="reference-by-id" match="tp:Ref" use="@id"/>
 
   <!-- The rows of the tables, each found in one pass over the document. -->
   <xsl:variable name="allObjects" select="//*[self::Object or self::BaseObject]"/>
@@ -71,7 +103,99 @@
   <xsl:variable name="sevDebug" select="$allNotifications[@Sev = 'Debug']"/>
   <xsl:variable name="sevTrace" select="$allNotifications[@Sev = 'Trace']"/>
   <xsl:variable name="sevOther"
-                select="$allNotifications[string(@Sev) = '' or not(contains('|Trace|Debug|Info|Warning|Error|Fatal|', concat('|', @Sev, '|')))]"/>
+                select="$allNotifications[not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')]"/>
+  <xsl:variable name="allMappings" select="//Mapping"/>
+
+  <!-- The notifications the page lists: the most severe first, max-rows in
+       all. Each severity is listed whole, in part (its first ones, up to
+       lastListed) or not at all; q... is the room left for a severity. -->
+  <xsl:variable name="qFatal" select="$limit"/>
+  <xsl:variable name="qError" select="$qFatal - count($sevFatal)"/>
+  <xsl:variable name="qWarning" select="$qError - count($sevError)"/>
+  <xsl:variable name="qInfo" select="$qWarning - count($sevWarning)"/>
+  <xsl:variable name="qDebug" select="$qInfo - count($sevInfo)"/>
+  <xsl:variable name="qTrace" select="$qDebug - count($sevDebug)"/>
+  <xsl:variable name="qUnknown" select="$qTrace - count($sevTrace)"/>
+  <xsl:variable name="listedSeveritiesText">
+    <xsl:text>|</xsl:text>
+    <xsl:if test="$qFatal &gt;= count($sevFatal)">Fatal|</xsl:if>
+    <xsl:if test="$qError &gt;= count($sevError)">Error|</xsl:if>
+    <xsl:if test="$qWarning &gt;= count($sevWarning)">Warning|</xsl:if>
+    <xsl:if test="$qInfo &gt;= count($sevInfo)">Info|</xsl:if>
+    <xsl:if test="$qDebug &gt;= count($sevDebug)">Debug|</xsl:if>
+    <xsl:if test="$qTrace &gt;= count($sevTrace)">Trace|</xsl:if>
+    <xsl:if test="$qUnknown &gt;= count($sevOther)">Unknown|</xsl:if>
+  </xsl:variable>
+  <xsl:variable name="listedSeverities" select="string($listedSeveritiesText)"/>
+  <xsl:variable name="partlyListedText">
+    <xsl:choose>
+      <xsl:when test="$qFatal &gt; 0 and $qFatal &lt; count($sevFatal)">Fatal</xsl:when>
+      <xsl:when test="$qError &gt; 0 and $qError &lt; count($sevError)">Error</xsl:when>
+      <xsl:when test="$qWarning &gt; 0 and $qWarning &lt; count($sevWarning)">Warning</xsl:when>
+      <xsl:when test="$qInfo &gt; 0 and $qInfo &lt; count($sevInfo)">Info</xsl:when>
+      <xsl:when test="$qDebug &gt; 0 and $qDebug &lt; count($sevDebug)">Debug</xsl:when>
+      <xsl:when test="$qTrace &gt; 0 and $qTrace &lt; count($sevTrace)">Trace</xsl:when>
+      <xsl:when test="$qUnknown &gt; 0 and $qUnknown &lt; count($sevOther)">Unknown</xsl:when>
+    </xsl:choose>
+  </xsl:variable>
+  <xsl:variable name="partlyListed" select="string($partlyListedText)"/>
+  <xsl:variable name="lastListed"
+                select="$sevFatal[$partlyListed = 'Fatal'][$qFatal] | $sevError[$partlyListed = 'Error'][$qError]
+                        | $sevWarning[$partlyListed = 'Warning'][$qWarning] | $sevInfo[$partlyListed = 'Info'][$qInfo]
+                        | $sevDebug[$partlyListed = 'Debug'][$qDebug] | $sevTrace[$partlyListed = 'Trace'][$qTrace]
+                        | $sevOther[$partlyListed = 'Unknown'][$qUnknown]"/>
+
+  <!-- ==== Problem groups ================================================ -->
+
+  <!-- The notifications grouped by severity and code. The tool gives the
+       groups of the whole report in tp:Group elements; without them the
+       sheet groups the notifications itself: the first notification of each
+       group (Muenchian grouping), found through the group's key. -->
+  <xsl:variable name="groupLeaders"
+                select="$allNotifications[not($counts)][generate-id() = generate-id(key('problem-group',
+                          concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                                 substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
+                                 '|', @Name))[1])]"/>
+  <xsl:variable name="nGroups">
+    <xsl:choose>
+      <xsl:when test="$counts"><xsl:value-of select="number($counts/@groups)"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="count($groupLeaders)"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
+  <!-- The worst problems of the summary: the first three groups (no more
+       than max-rows), when they are of severity Fatal or Error. -->
+  <xsl:variable name="worstCount" select="(3 &gt; $limit) * $limit + not(3 &gt; $limit) * 3"/>
+
+  <!-- The notifications the page lists, and the objects they concern: a
+       table with more rows than max-rows shows these first. -->
+  <xsl:variable name="listedNotifications"
+                select="$sevFatal[position() &lt;= $qFatal] | $sevError[position() &lt;= $qError]
+                        | $sevWarning[position() &lt;= $qWarning] | $sevInfo[position() &lt;= $qInfo]
+                        | $sevDebug[position() &lt;= $qDebug] | $sevTrace[position() &lt;= $qTrace]
+                        | $sevOther[position() &lt;= $qUnknown]"/>
+  <xsl:variable name="listedObjects"
+                select="$listedNotifications/ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
+
+  <!-- The tables of objects the page shows, "|class=rows|...| mappings=rows|":
+       rows is "*" when the table shows every row of its class, else the
+       "Id" of the last row shown among those no link leads to ("" for
+       none). A class of objects beyond the first 200 has no table. -->
+  <xsl:variable name="tablesText">
+    <xsl:call-template name="class-groups">
+      <xsl:with-param name="part" select="'tables'"/>
+    </xsl:call-template>
+    <xsl:if test="number($nMappings) &gt; 0">
+      <xsl:text>| mappings=</xsl:text>
+      <xsl:call-template name="table-rows">
+        <xsl:with-param name="rows" select="$allMappings"/>
+        <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
+        <xsl:with-param name="total" select="number($nMappings)"/>
+        <xsl:with-param name="part" select="'bound'"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:text>|</xsl:text>
+  </xsl:variable>
+  <xsl:variable name="tables" select="string($tablesText)"/>
 
   <!-- The attributes that every object element may carry; any other one is
        an attribute written in the compact form (option bit 1). -->
@@ -159,6 +283,14 @@
   <!-- ==== The page ====================================================== -->
 
   <xsl:template match="/">
+    <xsl:choose>
+      <xsl:when test="tp:History"><xsl:apply-templates select="tp:History"/></xsl:when>
+      <xsl:otherwise><xsl:call-template name="report-page"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The page of a report. -->
+  <xsl:template name="report-page">
     <xsl:variable name="executions" select="//Execution"/>
     <xsl:variable name="engines" select="//Engine"/>
     <html lang="en">
@@ -191,6 +323,7 @@
           <xsl:with-param name="executions" select="$executions"/>
           <xsl:with-param name="engines" select="$engines"/>
         </xsl:call-template>
+        <xsl:call-template name="problems"/>
         <xsl:call-template name="contents"/>
         <xsl:call-template name="notifications"/>
         <xsl:call-template name="engines">
@@ -273,16 +406,15 @@
         </xsl:for-each>
       </div>
 
-      <!-- The worst problems: up to three fatal notifications, then errors.
-           No more than max-rows of them, so that a trimmed report, which
-           keeps max-rows notifications of each severity, lists the same. -->
-      <xsl:variable name="worst" select="(3 &gt; $limit) * $limit + not(3 &gt; $limit) * 3"/>
-      <xsl:if test="$sevFatal or $sevError">
+      <!-- The worst problems: the first problem groups, when they are
+           fatal or errors. -->
+      <xsl:if test="number($nFatal) + number($nError) &gt; 0">
         <div class="problems">
           <h3>Worst problems</h3>
           <ul>
-            <xsl:apply-templates mode="problem" select="$sevFatal[position() &lt;= $worst]"/>
-            <xsl:apply-templates mode="problem" select="$sevError[position() &lt;= $worst - count($sevFatal)]"/>
+            <xsl:call-template name="problem-groups">
+              <xsl:with-param name="part" select="'worst'"/>
+            </xsl:call-template>
           </ul>
         </div>
       </xsl:if>
@@ -322,31 +454,256 @@
     </section>
   </xsl:template>
 
-  <!-- One of the worst problems: the notification, linked to its row, and
-       the object it concerns, linked to the object's row. -->
-  <xsl:template match="Notification" mode="problem">
-    <xsl:variable name="object" select="ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
-    <li class="problem sev-{@Sev}">
-      <span class="sev-tag"><xsl:value-of select="@Sev"/></span>
-      <xsl:text> </xsl:text>
-      <a href="#n-{@Id}"><xsl:value-of select="@Name"/></a>
-      <xsl:if test="@msg">
-        <xsl:text>: </xsl:text><xsl:value-of select="@msg"/>
-      </xsl:if>
-      <xsl:choose>
-        <xsl:when test="$object">
-          <xsl:text> · </xsl:text>
-          <a href="#n-{$object/@Id}"><xsl:value-of select="$object/@Name"/></a>
-          <xsl:if test="$object/@Oid">
-            <xsl:text> OID </xsl:text><span class="oid"><xsl:value-of select="$object/@Oid"/></span>
+  <!-- The problem groups, in the order they are listed (the most severe
+       first, then the most frequent, then by code), no more than max-rows:
+       part 'rows' gives the rows of the Problems table, 'worst' the items of
+       the worst problems. -->
+  <xsl:template name="problem-groups">
+    <xsl:param name="part"/>
+    <xsl:choose>
+      <xsl:when test="$counts">
+        <xsl:for-each select="$counts/tp:Group[position() &lt;= $limit]">
+          <xsl:call-template name="problem-group">
+            <xsl:with-param name="part" select="$part"/>
+            <xsl:with-param name="position" select="position()"/>
+            <xsl:with-param name="severity" select="string(@sev)"/>
+            <xsl:with-param name="code" select="string(@code)"/>
+            <xsl:with-param name="n" select="number(@n)"/>
+            <xsl:with-param name="objects" select="number(@objects)"/>
+            <xsl:with-param name="message" select="string(@msg)"/>
+            <xsl:with-param name="examples" select="tp:Example"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:for-each select="$groupLeaders">
+          <xsl:sort select="string-length(substring-before('|Fatal|Error|Warning|Info|Debug|Trace|Unknown|', concat('|', concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace'))), '|')))"
+                    data-type="number"/>
+          <xsl:sort select="count(key('problem-group', concat(concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace'))), '|', @Name)))" data-type="number" order="descending"/>
+          <xsl:sort select="string(@Name)"/>
+          <xsl:if test="position() &lt;= $limit">
+            <xsl:variable name="severity" select="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')))"/>
+            <xsl:variable name="group" select="concat($severity, '|', @Name)"/>
+            <xsl:variable name="members" select="key('problem-group', $group)"/>
+            <!-- The first notification of the group on each object. -->
+            <xsl:variable name="firsts"
+                          select="$members[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]
+                                          [generate-id() = generate-id(key('problem-group-object',
+                                             concat($group, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])))[1])]"/>
+            <xsl:call-template name="problem-group">
+              <xsl:with-param name="part" select="$part"/>
+              <xsl:with-param name="position" select="position()"/>
+              <xsl:with-param name="severity" select="$severity"/>
+              <xsl:with-param name="code" select="string(@Name)"/>
+              <xsl:with-param name="n" select="count($members)"/>
+              <xsl:with-param name="objects" select="count($firsts)"/>
+              <xsl:with-param name="message" select="string(@msg)"/>
+              <xsl:with-param name="examples" select="$firsts[position() &lt;= 5]"/>
+            </xsl:call-template>
           </xsl:if>
-        </xsl:when>
-        <xsl:when test="../@Name">
-          <xsl:text> · </xsl:text>
-          <span class="muted"><xsl:value-of select="concat(local-name(..), ' ', ../@Name)"/></span>
-        </xsl:when>
+        </xsl:for-each>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One problem group. examples: the group's first objects, each given by
+       a tp:Example of the tool (its ref the object's "Id") or by the first
+       notification of the group on it. -->
+  <xsl:template name="problem-group">
+    <xsl:param name="part"/>
+    <xsl:param name="position"/>
+    <xsl:param name="severity"/>
+    <xsl:param name="code"/>
+    <xsl:param name="n"/>
+    <xsl:param name="objects"/>
+    <xsl:param name="message"/>
+    <xsl:param name="examples"/>
+    <xsl:choose>
+      <xsl:when test="$part = 'worst'">
+        <xsl:if test="($severity = 'Fatal' or $severity = 'Error') and $position &lt;= $worstCount">
+          <li class="problem sev-{$severity}">
+            <span class="sev-tag"><xsl:value-of select="$severity"/></span>
+            <xsl:text> </xsl:text>
+            <a href="#problem-{$position}"><xsl:value-of select="$code"/></a>
+            <span class="muted"><xsl:value-of select="concat(' × ', format-number($n, '#,##0'))"/></span>
+            <xsl:if test="$message != ''">
+              <xsl:text>: </xsl:text><xsl:value-of select="$message"/>
+            </xsl:if>
+            <xsl:for-each select="$examples[1]">
+              <xsl:text> · </xsl:text>
+              <xsl:call-template name="example"/>
+            </xsl:for-each>
+            <xsl:if test="$objects &gt; 1">
+              <span class="muted"><xsl:value-of select="concat(' and ', format-number($objects - 1, '#,##0'), ' more object')"/><xsl:if test="$objects &gt; 2">s</xsl:if></span>
+            </xsl:if>
+          </li>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <tr id="problem-{$position}" class="sev-{$severity}" data-kind="{$severity}">
+          <td class="problem-severity"><span class="sev-tag"><xsl:value-of select="$severity"/></span></td>
+          <td class="problem-code"><xsl:value-of select="$code"/></td>
+          <td class="problem-count count"><xsl:value-of select="format-number($n, '#,##0')"/></td>
+          <td class="problem-objects count"><xsl:value-of select="format-number($objects, '#,##0')"/></td>
+          <td class="problem-message"><xsl:value-of select="$message"/></td>
+          <td class="problem-examples">
+            <xsl:for-each select="$examples">
+              <xsl:if test="position() &gt; 1"><xsl:text>, </xsl:text></xsl:if>
+              <xsl:call-template name="example"/>
+            </xsl:for-each>
+            <xsl:if test="$objects &gt; count($examples)">
+              <span class="muted"><xsl:value-of select="concat(' and ', format-number($objects - count($examples), '#,##0'), ' more')"/></span>
+            </xsl:if>
+          </td>
+        </tr>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One of a group's first objects, given in context by a tp:Example of
+       the tool or by the first notification of the group on it: a link to
+       its row, or its name marked as outside the page. -->
+  <xsl:template name="example">
+    <xsl:call-template name="object-reference">
+      <xsl:with-param name="object" select="key('object-by-id', string(@ref)) | ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
+      <xsl:with-param name="id" select="string(@ref | ancestor::*[self::Object or self::BaseObject or self::Mapping][1]/@Id)"/>
+      <xsl:with-param name="reference" select="self::tp:Example"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- The rows a table of objects or mappings shows of rows (total in the
+       whole report): all of them when they fit in max-rows; else first the
+       linked ones (the objects of the listed notifications, to which the
+       notifications link), then the first others in report order, up to
+       max-rows in all. Part 'rows' applies
+       the row template to them, in report order; 'bound' gives the "Id" of
+       the last of the others (or "*" when every row is shown); 'count' how
+       many rows are shown; 'more' says how many rows are not shown (what
+       names them) and which are. -->
+  <xsl:template name="table-rows">
+    <xsl:param name="rows"/>
+    <xsl:param name="linked"/>
+    <xsl:param name="total"/>
+    <xsl:param name="part"/>
+    <xsl:param name="what" select="''"/>
+    <xsl:choose>
+      <xsl:when test="$total &lt;= $limit">
+        <xsl:choose>
+          <xsl:when test="$part = 'bound'">*</xsl:when>
+          <xsl:when test="$part = 'more'"/>
+          <xsl:otherwise><xsl:apply-templates mode="row" select="$rows"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise>
+        <!-- A number, so that the rows' test does not count the linked rows
+             again for each row. -->
+        <xsl:variable name="room" select="$limit - count($linked)"/>
+        <!-- The first others lie among the first max-rows rows, of which no
+             more than the linked ones are linked. -->
+        <xsl:variable name="others" select="$rows[position() &lt;= $limit][not(key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))])][position() &lt;= $room]"/>
+        <xsl:choose>
+          <xsl:when test="$part = 'bound'"><xsl:value-of select="$others[last()]/@Id"/></xsl:when>
+          <xsl:when test="$part = 'more'">
+            <xsl:variable name="shown" select="count($linked) + count($others)"/>
+            <p class="more">
+              <xsl:text>Showing the first </xsl:text>
+              <xsl:value-of select="format-number($shown, '#,##0')"/>
+              <xsl:text> of </xsl:text>
+              <xsl:value-of select="format-number($total, '#,##0')"/>
+              <xsl:text> </xsl:text>
+              <xsl:value-of select="$what"/>
+              <xsl:text>: </xsl:text>
+              <strong><xsl:value-of select="format-number($total - $shown, '#,##0')"/> more</strong>
+              <xsl:text> in the report.</xsl:text>
+              <xsl:if test="$linked">
+                <xsl:text> Those that the notifications listed above concern come first, then the others in report order.</xsl:text>
+              </xsl:if>
+            </p>
+          </xsl:when>
+          <xsl:otherwise><xsl:apply-templates mode="row" select="$linked | $others"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A reference to an object or mapping: its name (and OID unless oid is
+       false), a link to its row when the page shows that row, marked as
+       outside the page when it does not. object is the node (none when the
+       report does not hold one of that "Id"), id the reference. With check
+       'table' the row is known to be shown when its table is (the objects of
+       the listed notifications); with 'rows' the table's rows are checked
+       too. -->
+  <xsl:template name="object-reference">
+    <xsl:param name="object"/>
+    <xsl:param name="id" select="string($object/@Id)"/>
+    <xsl:param name="check" select="'rows'"/>
+    <xsl:param name="oid" select="true()"/>
+    <!-- What the tool knows of an object its tree does not hold: name, oid. -->
+    <xsl:param name="reference" select="key('reference-by-id', $id)"/>
+    <xsl:variable name="table">
+      <xsl:choose>
+        <xsl:when test="$object/self::Mapping"> mappings</xsl:when>
+        <xsl:otherwise><xsl:value-of select="$object/@class"/></xsl:otherwise>
       </xsl:choose>
-    </li>
+    </xsl:variable>
+    <xsl:variable name="bound" select="substring-before(substring-after($tables, concat('|', $table, '=')), '|')"/>
+    <xsl:variable name="shown"
+                  select="$object and contains($tables, concat('|', $table, '='))
+                          and ($check = 'table' or $bound = '*' or $object[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))]]
+                               or ($bound != '' and generate-id(($object | key('object-by-id', $bound))[1]) = generate-id($object)))"/>
+    <xsl:choose>
+      <xsl:when test="$shown">
+        <a href="#n-{$id}"><xsl:value-of select="$object/@Name"/></a>
+        <xsl:if test="$oid and $object/@Oid">
+          <xsl:text> </xsl:text><span class="oid"><xsl:value-of select="$object/@Oid"/></span>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="$object or $reference">
+        <span class="outside">
+          <xsl:value-of select="$object/@Name | $reference/@name"/>
+          <xsl:if test="$oid and ($object/@Oid or $reference/@oid)">
+            <xsl:text> </xsl:text><span class="oid"><xsl:value-of select="$object/@Oid | $reference/@oid"/></span>
+          </xsl:if>
+          <span class="muted"> (not on this page)</span>
+        </span>
+      </xsl:when>
+      <xsl:otherwise>
+        <span class="outside"><xsl:value-of select="concat('#', $id)"/><span class="muted"> (no object of the report)</span></span>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- ==== Problems ====================================================== -->
+
+  <xsl:template name="problems">
+    <section id="problems">
+      <h2>Problems</h2>
+      <xsl:choose>
+        <xsl:when test="number($nGroups) &gt; 0">
+          <p class="muted">
+            <xsl:text>The notifications grouped by severity and code, the most severe first, then the most frequent; </xsl:text>
+            <xsl:text>Objects counts the distinct objects they concern.</xsl:text>
+          </p>
+          <table class="paged problem-groups" data-kind="Severity">
+            <thead>
+              <tr>
+                <th>Severity</th><th>Code</th><th>Notifications</th><th>Objects</th><th>First message</th><th>First objects</th>
+              </tr>
+            </thead>
+            <tbody>
+              <xsl:call-template name="problem-groups">
+                <xsl:with-param name="part" select="'rows'"/>
+              </xsl:call-template>
+            </tbody>
+          </table>
+          <xsl:call-template name="more">
+            <xsl:with-param name="total" select="number($nGroups)"/>
+            <xsl:with-param name="what" select="'problem groups'"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:otherwise><p class="empty">No notification.</p></xsl:otherwise>
+      </xsl:choose>
+    </section>
   </xsl:template>
 
   <!-- Objects counted per type (the object types in their fixed order) or
@@ -535,6 +892,7 @@
       <h2>Contents</h2>
       <ol>
         <li><a href="#summary">Summary</a></li>
+        <li><a href="#problems">Problems</a> <span class="muted"><xsl:value-of select="concat(' ', format-number($nGroups, '#,##0'))"/></span></li>
         <li><a href="#notifications">Notifications</a> <span class="muted"><xsl:value-of select="concat(' ', format-number($nNotifications, '#,##0'))"/></span></li>
         <li><a href="#engines">Engines</a> <span class="muted"><xsl:value-of select="concat(' ', count(//Engine))"/></span></li>
         <li>
@@ -594,6 +952,7 @@
         <xsl:when test="$part = 'contents'">
           <li class="muted">more classes</li>
         </xsl:when>
+        <xsl:when test="$part = 'tables'"/>
         <xsl:otherwise>
           <p class="more">The objects of further classes are not listed.</p>
         </xsl:otherwise>
@@ -613,6 +972,19 @@
             </xsl:call-template>
           </a>
         </li>
+      </xsl:when>
+      <xsl:when test="$part = 'tables'">
+        <xsl:value-of select="concat('|', $class, '=')"/>
+        <xsl:call-template name="table-rows">
+          <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
+          <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
+          <xsl:with-param name="total">
+            <xsl:call-template name="class-total">
+              <xsl:with-param name="class" select="$class"/>
+            </xsl:call-template>
+          </xsl:with-param>
+          <xsl:with-param name="part" select="'bound'"/>
+        </xsl:call-template>
       </xsl:when>
       <xsl:otherwise>
         <xsl:variable name="classNode" select="key('class-by-id', $class)"/>
@@ -642,11 +1014,19 @@
               </tr>
             </thead>
             <tbody>
-              <xsl:apply-templates mode="row" select="$allObjects[string(@class) = $class][position() &lt;= $limit]"/>
+              <xsl:call-template name="table-rows">
+                <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
+                <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
+                <xsl:with-param name="total" select="number($total)"/>
+                <xsl:with-param name="part" select="'rows'"/>
+              </xsl:call-template>
             </tbody>
           </table>
-          <xsl:call-template name="more">
+          <xsl:call-template name="table-rows">
+            <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
+            <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
             <xsl:with-param name="total" select="number($total)"/>
+            <xsl:with-param name="part" select="'more'"/>
             <xsl:with-param name="what" select="'objects of this class'"/>
           </xsl:call-template>
         </div>
@@ -739,7 +1119,11 @@
       <xsl:choose>
         <xsl:when test="$object">
           <td class="notification-object">
-            <a href="#n-{$object/@Id}"><xsl:value-of select="$object/@Name"/></a>
+            <xsl:call-template name="object-reference">
+              <xsl:with-param name="object" select="$object"/>
+              <xsl:with-param name="check" select="'table'"/>
+              <xsl:with-param name="oid" select="false()"/>
+            </xsl:call-template>
             <xsl:if test="parent::Attribute">
               <span class="muted"><xsl:text> / </xsl:text><xsl:value-of select="../@Name"/></span>
             </xsl:if>
@@ -961,10 +1345,22 @@
         <xsl:otherwise>
           <td class="object-links">
             <xsl:if test="@from">
-              <div><xsl:text>from </xsl:text><a href="#n-{@from}">#<xsl:value-of select="@from"/></a></div>
+              <div>
+                <xsl:text>from </xsl:text>
+                <xsl:call-template name="object-reference">
+                  <xsl:with-param name="object" select="key('object-by-id', string(@from))"/>
+                  <xsl:with-param name="id" select="string(@from)"/>
+                </xsl:call-template>
+              </div>
             </xsl:if>
             <xsl:if test="@to">
-              <div><xsl:text>to </xsl:text><a href="#n-{@to}">#<xsl:value-of select="@to"/></a></div>
+              <div>
+                <xsl:text>to </xsl:text>
+                <xsl:call-template name="object-reference">
+                  <xsl:with-param name="object" select="key('object-by-id', string(@to))"/>
+                  <xsl:with-param name="id" select="string(@to)"/>
+                </xsl:call-template>
+              </div>
             </xsl:if>
           </td>
         </xsl:otherwise>
@@ -997,11 +1393,19 @@
               </tr>
             </thead>
             <tbody>
-              <xsl:apply-templates mode="row" select="(//Mapping)[position() &lt;= $limit]"/>
+              <xsl:call-template name="table-rows">
+                <xsl:with-param name="rows" select="$allMappings"/>
+                <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
+                <xsl:with-param name="total" select="number($nMappings)"/>
+                <xsl:with-param name="part" select="'rows'"/>
+              </xsl:call-template>
             </tbody>
           </table>
-          <xsl:call-template name="more">
+          <xsl:call-template name="table-rows">
+            <xsl:with-param name="rows" select="$allMappings"/>
+            <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
             <xsl:with-param name="total" select="number($nMappings)"/>
+            <xsl:with-param name="part" select="'more'"/>
             <xsl:with-param name="what" select="'mappings'"/>
           </xsl:call-template>
         </xsl:when>
@@ -1078,6 +1482,222 @@
         <xsl:otherwise><p class="empty">No class.</p></xsl:otherwise>
       </xsl:choose>
     </div>
+  </xsl:template>
+
+  <!-- ==== The history of a series of runs =============================== -->
+
+  <!-- The page of tarvel-report history: the document it gives holds one
+       tp:Run per run, in order, one tp:Change per run after the first, and
+       the objects that failed again (tp:Failure). -->
+  <xsl:template match="tp:History">
+    <xsl:variable name="last" select="tp:Run[last()]"/>
+    <html lang="en">
+      <head>
+        <meta name="viewport" content="width=device-width, initial-scale=1"/>
+        <title><xsl:value-of select="concat('Transfer history: ', @series)"/></title>
+        <xsl:call-template name="style"/>
+      </head>
+      <body>
+        <header class="top">
+          <h1><xsl:value-of select="concat('Transfer history: ', @series)"/></h1>
+          <p class="overall">
+            <xsl:text>Latest run </xsl:text>
+            <xsl:call-template name="status-badge">
+              <xsl:with-param name="status" select="string($last/@status)"/>
+            </xsl:call-template>
+            <xsl:value-of select="concat(' · ', count(tp:Run), ' run')"/>
+            <xsl:if test="count(tp:Run) != 1">s</xsl:if>
+          </p>
+        </header>
+        <nav id="contents">
+          <h2>Contents</h2>
+          <ol>
+            <li><a href="#runs">Runs</a> <span class="muted"><xsl:value-of select="concat(' ', count(tp:Run))"/></span></li>
+            <li><a href="#changes">Changes from run to run</a></li>
+            <li><a href="#failures">Objects that failed again</a> <span class="muted"><xsl:value-of select="concat(' ', count(tp:Failure))"/></span></li>
+          </ol>
+        </nav>
+        <section id="runs">
+          <h2>Runs</h2>
+          <div class="panel">
+            <h3>Errors and warnings per run</h3>
+            <xsl:call-template name="history-chart"/>
+          </div>
+          <table class="paged runs" data-kind="Status">
+            <thead>
+              <tr>
+                <th>Run</th><th>Report</th><th>Started</th><th>Status</th><th>Objects</th>
+                <th>Fatal</th><th>Error</th><th>Warning</th><th>Info</th><th>Debug</th><th>Trace</th><th>Elapsed (s)</th>
+              </tr>
+            </thead>
+            <tbody>
+              <xsl:for-each select="tp:Run">
+                <tr id="run-{@n}" class="run" data-kind="{@status}">
+                  <td class="run-number count"><xsl:value-of select="@n"/></td>
+                  <td class="run-report" title="{@file}"><xsl:value-of select="@report"/></td>
+                  <td class="run-started"><xsl:value-of select="@started"/></td>
+                  <td class="run-status">
+                    <xsl:call-template name="status-badge">
+                      <xsl:with-param name="status" select="string(@status)"/>
+                    </xsl:call-template>
+                  </td>
+                  <td class="run-objects count"><xsl:value-of select="format-number(@objects, '#,##0')"/></td>
+                  <td class="run-fatal count"><xsl:value-of select="format-number(@Fatal, '#,##0')"/></td>
+                  <td class="run-error count"><xsl:value-of select="format-number(@Error, '#,##0')"/></td>
+                  <td class="run-warning count"><xsl:value-of select="format-number(@Warning, '#,##0')"/></td>
+                  <td class="run-info count"><xsl:value-of select="format-number(@Info, '#,##0')"/></td>
+                  <td class="run-debug count"><xsl:value-of select="format-number(@Debug, '#,##0')"/></td>
+                  <td class="run-trace count"><xsl:value-of select="format-number(@Trace, '#,##0')"/></td>
+                  <td class="run-elapsed count"><xsl:value-of select="@elapsed"/></td>
+                </tr>
+              </xsl:for-each>
+            </tbody>
+          </table>
+        </section>
+        <section id="changes">
+          <h2>Changes from run to run</h2>
+          <xsl:choose>
+            <xsl:when test="tp:Change">
+              <p class="muted">
+                <xsl:text>The problem groups (notifications grouped by severity and code) of each run against the run before: </xsl:text>
+                <xsl:text>new, gone, grown and shrunk by their count. The latest run first.</xsl:text>
+              </p>
+              <xsl:for-each select="tp:Change">
+                <xsl:sort select="number(@run)" data-type="number" order="descending"/>
+                <xsl:variable name="run" select="../tp:Run[number(@n) = number(current()/@run)]"/>
+                <xsl:variable name="before" select="../tp:Run[number(@n) = number(current()/@against)]"/>
+                <div class="block change" id="change-{@run}">
+                  <h3>
+                    <xsl:value-of select="concat('Run ', @run, ' (', $run/@report, ') against run ', @against, ' (', $before/@report, ')')"/>
+                  </h3>
+                  <xsl:choose>
+                    <xsl:when test="*">
+                      <table class="changes">
+                        <thead><tr><th>Change</th><th>Severity</th><th>Code</th><th>Before</th><th>Now</th></tr></thead>
+                        <tbody>
+                          <xsl:for-each select="tp:New | tp:Gone | tp:Grown | tp:Shrunk">
+                            <tr class="change-{local-name()} sev-{@sev}">
+                              <td class="change-kind">
+                                <xsl:choose>
+                                  <xsl:when test="self::tp:New">new</xsl:when>
+                                  <xsl:when test="self::tp:Gone">gone</xsl:when>
+                                  <xsl:when test="self::tp:Grown">grown</xsl:when>
+                                  <xsl:otherwise>shrunk</xsl:otherwise>
+                                </xsl:choose>
+                              </td>
+                              <td class="change-severity"><span class="sev-tag"><xsl:value-of select="@sev"/></span></td>
+                              <td class="change-code"><xsl:value-of select="@code"/></td>
+                              <td class="change-before count"><xsl:value-of select="format-number(@before, '#,##0')"/></td>
+                              <td class="change-now count"><xsl:value-of select="format-number(@n, '#,##0')"/></td>
+                            </tr>
+                          </xsl:for-each>
+                        </tbody>
+                      </table>
+                    </xsl:when>
+                    <xsl:otherwise><p class="empty">No problem group changed.</p></xsl:otherwise>
+                  </xsl:choose>
+                </div>
+              </xsl:for-each>
+            </xsl:when>
+            <xsl:otherwise><p class="empty">One run: nothing to compare.</p></xsl:otherwise>
+          </xsl:choose>
+        </section>
+        <section id="failures">
+          <h2>Objects that failed again</h2>
+          <xsl:choose>
+            <xsl:when test="tp:Failure">
+              <p class="muted">
+                <xsl:text>The objects (by class and OID) that an error or fatal notification concerns in the latest run </xsl:text>
+                <xsl:text>and in at least one run before it.</xsl:text>
+              </p>
+              <table class="paged failures">
+                <thead><tr><th>Class</th><th>OID</th><th>Name</th><th>First failed in run</th><th>Runs failed</th></tr></thead>
+                <tbody>
+                  <xsl:for-each select="tp:Failure">
+                    <xsl:variable name="first" select="../tp:Run[number(@n) = number(current()/@first)]"/>
+                    <tr class="failure">
+                      <td class="failure-class"><xsl:value-of select="@class"/></td>
+                      <td class="failure-oid oid"><xsl:value-of select="@oid"/></td>
+                      <td class="failure-name"><xsl:value-of select="@name"/></td>
+                      <td class="failure-first"><a href="#run-{@first}"><xsl:value-of select="concat(@first, ' (', $first/@report, ')')"/></a></td>
+                      <td class="failure-runs count"><xsl:value-of select="@runs"/></td>
+                    </tr>
+                  </xsl:for-each>
+                </tbody>
+              </table>
+            </xsl:when>
+            <xsl:otherwise><p class="empty">No object failed in the latest run and in a run before it.</p></xsl:otherwise>
+          </xsl:choose>
+        </section>
+        <footer class="foot">
+          <xsl:text>Made from the reports by the TarvelModel report style sheet.</xsl:text>
+        </footer>
+        <xsl:call-template name="script"/>
+      </body>
+    </html>
+  </xsl:template>
+
+  <!-- The errors (fatal and error notifications) and the warnings of each
+       run as two lines in inline SVG, a point per run. -->
+  <xsl:template name="history-chart">
+    <xsl:variable name="runs" select="tp:Run"/>
+    <xsl:variable name="maxErrors">
+      <xsl:for-each select="$runs">
+        <xsl:sort select="number(@Fatal) + number(@Error)" data-type="number" order="descending"/>
+        <xsl:if test="position() = 1"><xsl:value-of select="number(@Fatal) + number(@Error)"/></xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="maxWarnings">
+      <xsl:for-each select="$runs">
+        <xsl:sort select="number(@Warning)" data-type="number" order="descending"/>
+        <xsl:if test="position() = 1"><xsl:value-of select="number(@Warning)"/></xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="top" select="(number($maxErrors) &gt; number($maxWarnings)) * number($maxErrors)
+                                     + not(number($maxErrors) &gt; number($maxWarnings)) * number($maxWarnings)"/>
+    <xsl:variable name="max" select="$top + ($top = 0)"/>
+    <xsl:variable name="n" select="count($runs)"/>
+    <xsl:variable name="step" select="560 div ($n - 1 + ($n = 1))"/>
+    <xsl:variable name="every" select="ceiling($n div 12)"/>
+    <svg xmlns="http://www.w3.org/2000/svg" class="chart history-chart" width="660" height="210" viewBox="0 0 660 210"
+         role="img" aria-label="Errors and warnings per run">
+      <line x1="60" y1="170" x2="640" y2="170" stroke="#b5bcc6"/>
+      <line x1="60" y1="20" x2="60" y2="170" stroke="#b5bcc6"/>
+      <text x="54" y="174" font-size="11" fill="#555" text-anchor="end">0</text>
+      <text x="54" y="24" font-size="11" fill="#555" text-anchor="end"><xsl:value-of select="format-number($max, '#,##0')"/></text>
+      <polyline class="line-errors" fill="none" stroke="#d12a2a" stroke-width="2">
+        <xsl:attribute name="points">
+          <xsl:for-each select="$runs">
+            <xsl:value-of select="concat(round(70 + (position() - 1) * $step), ',', round(170 - 150 * (number(@Fatal) + number(@Error)) div $max), ' ')"/>
+          </xsl:for-each>
+        </xsl:attribute>
+      </polyline>
+      <polyline class="line-warnings" fill="none" stroke="#e09b00" stroke-width="2" stroke-dasharray="6 3">
+        <xsl:attribute name="points">
+          <xsl:for-each select="$runs">
+            <xsl:value-of select="concat(round(70 + (position() - 1) * $step), ',', round(170 - 150 * number(@Warning) div $max), ' ')"/>
+          </xsl:for-each>
+        </xsl:attribute>
+      </polyline>
+      <xsl:for-each select="$runs">
+        <xsl:variable name="x" select="round(70 + (position() - 1) * $step)"/>
+        <xsl:variable name="errors" select="number(@Fatal) + number(@Error)"/>
+        <circle class="point-errors" cx="{$x}" cy="{round(170 - 150 * $errors div $max)}" r="3.5" fill="#d12a2a">
+          <title><xsl:value-of select="concat('Run ', @n, ': ', $errors, ' error')"/><xsl:if test="$errors != 1">s</xsl:if></title>
+        </circle>
+        <rect class="point-warnings" x="{$x - 3}" y="{round(170 - 150 * number(@Warning) div $max) - 3}" width="6" height="6" fill="#e09b00">
+          <title><xsl:value-of select="concat('Run ', @n, ': ', @Warning, ' warning')"/><xsl:if test="number(@Warning) != 1">s</xsl:if></title>
+        </rect>
+        <xsl:if test="(position() - 1) mod $every = 0 or position() = last()">
+          <text x="{$x}" y="186" font-size="11" fill="#555" text-anchor="middle"><xsl:value-of select="@n"/></text>
+        </xsl:if>
+      </xsl:for-each>
+      <text x="350" y="204" font-size="11" fill="#555" text-anchor="middle">Run</text>
+      <line x1="470" y1="8" x2="490" y2="8" stroke="#d12a2a" stroke-width="2"/>
+      <text x="494" y="12" font-size="11" fill="#333">Errors</text>
+      <line x1="550" y1="8" x2="570" y2="8" stroke="#e09b00" stroke-width="2" stroke-dasharray="6 3"/>
+      <text x="574" y="12" font-size="11" fill="#333">Warnings</text>
+    </svg>
   </xsl:template>
 
   <!-- ==== Values and labels ============================================= -->

@@ -161,19 +161,22 @@ struct QelHashTableMultiple::Impl
     template <class Visit>
     void ForEach(Visit visit) const
     {
-        for (int b = Dimension - 1; b >= -1; --b)
+        for (int b = Dimension - 1; b >= 0; --b)
+            VisitBucket(Buckets[b], visit);
+        VisitBucket(Held(), visit);
+    }
+    template <class Visit>
+    static void VisitBucket(const Bucket& bucket, Visit& visit)
+    {
+        if (bucket.Count == 1)
+            visit(bucket.Entry, bucket.Room);
+        else if (bucket.Count >= 2)
         {
-            const Bucket& bucket = b >= 0 ? Buckets[b] : Held();
-            if (bucket.Count == 1)
-                visit(bucket.Entry, bucket.Room);
-            else if (bucket.Count >= 2)
-            {
-                const unsigned int* hashes = bucket.Hashes();
-                void* const* items = bucket.Items();
-                for (int i = 0; i < bucket.Count; ++i)
-                    if (items[i])
-                        visit(items[i], hashes[i]);
-            }
+            const unsigned int* hashes = bucket.Hashes();
+            void* const* items = bucket.Items();
+            for (int i = 0; i < bucket.Count; ++i)
+                if (items[i])
+                    visit(items[i], hashes[i]);
         }
     }
 
@@ -236,7 +239,7 @@ struct QelHashTableMultiple::Impl
     bool Grow()
     {
         const long long wanted = Size / 4 > 4LL * Dimension + 1 ? Size / 4 : 4LL * Dimension + 1;
-        if (Dimension > 0 && wanted < INT_MAX / 2 &&
+        if (wanted < INT_MAX / 2 &&
             Refile(QelHashCodeCollec::UpToNiceModulo(static_cast<int>(wanted))))
             return true;
         GrowFrom = Size > INT_MAX / 2 ? INT_MAX : 2 * Size;
@@ -338,6 +341,14 @@ struct QelHashTableMultiple::Impl
             if (Growing && Size > GrowFrom)
                 Grow();
             bucket = &Buckets[hash % static_cast<unsigned int>(Dimension)];
+        }
+        else if (bucket->Count >= 2 && bucket->Count < static_cast<int>(bucket->Room) && !MapOf(*bucket))
+        {
+            // The insert of a burst, kept short: a list with room and no map.
+            bucket->Hashes()[bucket->Count] = hash;
+            bucket->Items()[bucket->Count++] = item;
+            ++Size;
+            return 1;
         }
         if (!Append(*bucket, item, hash))
             return 0;
@@ -555,11 +566,9 @@ struct QelHashTableMultiple::Impl
 QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction compare, int size)
     : _impl(new (std::nothrow) Impl(hash, compare))
 {
-    if (!_impl)
-        return;
     if (size <= 5)
         size = 29;
-    for (int dimension = QelHashCodeCollec::UpToNiceModulo(size); dimension > 0;
+    for (int dimension = QelHashCodeCollec::UpToNiceModulo(size); _impl;
          dimension = QelHashCodeCollec::UpToNiceModulo(dimension / 2))
     {
         if (Bucket* buckets = Impl::MakeBuckets(dimension))
@@ -568,29 +577,31 @@ QelHashTableMultiple::QelHashTableMultiple(HashFunction hash, CompareFunction co
             return;
         }
         if (dimension <= 2)
-            return;
+            break;
     }
+    delete _impl;
+    _impl = nullptr;
 }
 
 QelHashTableMultiple::QelHashTableMultiple(const QelHashTableMultiple& other)
     : QelHashCodeCollec(), _impl(other._impl ? new (std::nothrow) Impl(other._impl->HashOf, other._impl->Compare) : nullptr)
 {
-    if (!_impl)
-        return;
-    _impl->Growing = other._impl->Growing;
     int unused = 0;
-    if (Bucket* buckets = other._impl->Dimension > 0
-                              ? Impl::FileAll(*other._impl, other._impl->Dimension, unused)
-                              : nullptr)
+    Bucket* buckets = _impl ? Impl::FileAll(*other._impl, other._impl->Dimension, unused) : nullptr;
+    if (!buckets)
     {
-        _impl->Adopt(buckets, other._impl->Dimension, unused);
-        _impl->Size = other._impl->Size;
+        delete _impl;
+        _impl = nullptr;
+        return;
     }
+    _impl->Adopt(buckets, other._impl->Dimension, unused);
+    _impl->Size = other._impl->Size;
+    _impl->Growing = other._impl->Growing;
 }
 
 QelHashTableMultiple& QelHashTableMultiple::operator=(const QelHashTableMultiple& other)
 {
-    if (this == &other || !_impl || !_impl->Buckets)
+    if (this == &other || !_impl)
         return *this;
     if (!other._impl || other._impl->Size == 0)
     {
@@ -613,7 +624,7 @@ QelHashTableMultiple::~QelHashTableMultiple()
 
 int QelHashTableMultiple::Insert(void* item)
 {
-    if (!item || !_impl || !_impl->Buckets)
+    if (!item || !_impl)
         return 0;
     return _impl->Insert(item);
 }
@@ -626,7 +637,7 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
         slot = 0;
         return NextItem(bucket, slot);
     }
-    if (!_impl || !_impl->Buckets)
+    if (!_impl)
         return nullptr;
     const unsigned int hash = _impl->HashOf(item);
     bucket = static_cast<int>(hash % static_cast<unsigned int>(_impl->Dimension));
@@ -647,7 +658,7 @@ void* QelHashTableMultiple::LocatePosition(void* item, int& bucket, int& slot) c
 
 void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) const
 {
-    if (!item || !_impl || !_impl->Buckets || bucket < 0 || bucket > _impl->Dimension)
+    if (!item || !_impl || bucket < 0 || bucket > _impl->Dimension)
         return nullptr;
     const Bucket& at = _impl->Buckets[bucket];
     const unsigned int hash = _impl->HashOf(item);
@@ -665,7 +676,7 @@ void* QelHashTableMultiple::NextPosition(void* item, int& bucket, int& slot) con
 
 void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
 {
-    if (!_impl || !_impl->Buckets)
+    if (!_impl)
         return nullptr;
     if (bucket < 0)
     {
@@ -699,7 +710,7 @@ void* QelHashTableMultiple::NextItem(int& bucket, int& slot) const
 
 void* QelHashTableMultiple::Retrieve(int bucket, int slot) const
 {
-    if (!_impl || !_impl->Buckets || bucket < 0 || bucket > _impl->Dimension)
+    if (!_impl || bucket < 0 || bucket > _impl->Dimension)
         return nullptr;
     const Bucket& at = _impl->Buckets[bucket];
     if (at.Count == 1)
@@ -711,25 +722,25 @@ void* QelHashTableMultiple::Retrieve(int bucket, int slot) const
 
 void* QelHashTableMultiple::Remove(void* item)
 {
-    if (!item || !_impl || !_impl->Buckets)
+    if (!item || !_impl)
         return nullptr;
     return _impl->Remove(item);
 }
 
 void* QelHashTableMultiple::RemovePosition(int bucket, int slot)
 {
-    return _impl && _impl->Buckets ? _impl->RemovePosition(bucket, slot) : nullptr;
+    return _impl ? _impl->RemovePosition(bucket, slot) : nullptr;
 }
 
 void QelHashTableMultiple::RemoveAll()
 {
-    if (_impl && _impl->Buckets)
+    if (_impl)
         _impl->RemoveAll();
 }
 
 void QelHashTableMultiple::SetGrowing(int growing)
 {
-    if (!_impl || !_impl->Buckets)
+    if (!_impl)
         return;
     _impl->Growing = growing ? 1 : 0;
     _impl->GrowFrom = _growthLimit(_impl->Dimension);
@@ -741,7 +752,7 @@ void QelHashTableMultiple::SetGrowing(int growing)
 
 void QelHashTableMultiple::Settle()
 {
-    if (_impl && _impl->Buckets)
+    if (_impl)
         _impl->Settle();
 }
 

@@ -37,7 +37,7 @@ bool QelPointerSlots::Reset(int pointers, int slots)
     _room = _roomFor(pointers);
     _keys = static_cast<Key*>(std::calloc(static_cast<std::size_t>(_room), sizeof(Key)));
     _used = 0;
-    if (_keys && (slots <= _nextRoom || _growNext(slots - 1)))
+    if (_keys && (slots <= _nextRoom || _resizeNext(slots)))
         return true;
     std::free(_keys);
     _keys = nullptr;
@@ -50,10 +50,15 @@ bool QelPointerSlots::_growNext(int slot)
     int room = _nextRoom ? _nextRoom : cLeastRoom;
     while (room <= slot)
         room = room > INT_MAX / 2 ? INT_MAX : 2 * room;
-    void* grown = std::realloc(_next, sizeof(int) * static_cast<std::size_t>(room));
-    if (!grown)
+    return _resizeNext(room);
+}
+
+bool QelPointerSlots::_resizeNext(int room)
+{
+    void* resized = std::realloc(_next, sizeof(int) * static_cast<std::size_t>(room));
+    if (!resized)
         return false;
-    _next = static_cast<int*>(grown);
+    _next = static_cast<int*>(resized);
     _nextRoom = room;
     return true;
 }

@@ -99,7 +99,9 @@ private:
     }
     // The keys again, without the emptied ones, in room for one more.
     bool _rehash();
+    // Room for slot, doubling; room for exactly room slots.
     bool _growNext(int slot);
+    bool _resizeNext(int room);
 
     Key* _keys;
     int _room; // a power of two, 0 without keys

@@ -310,26 +310,49 @@ long TarvelBasicMetric::_checkValueInsertion(int& position, int replace)
 
 // ---------------------------------------------------------------- setters
 //
-// Every setter fills a value of its own first and changes the metric only
-// once that value is made: a refused text or a failed allocation leaves the
-// kind, the positions and the value-set flag as they were.
+// A value's setters change it only when they succeed (a refused text or a
+// failed allocation leaves it as it was), so the shared steps store into the
+// position first and change the rest of the metric (kind, count, later
+// positions, flag, usage entries) only once the store succeeded: a failed
+// call leaves the metric as it was. Growth of the array comes first; it
+// changes nothing a caller reads.
+
+namespace
+{
+
+// The node of a node value, or null.
+TarvelNode* NodeOf(const TarvelValue& value)
+{
+    TarvelNode* node = nullptr;
+    if (value.GetValueType() == kNode)
+        value.GetValue(node);
+    return node;
+}
+
+}  // namespace
 
 template <class Store>
 long TarvelBasicMetric::_storeSingle(int kind, Store store)
 {
     _settle();
-    TarvelValue made;
-    long result = store(made);
-    if (result >= 0 && !_slots() && _addValue(1) != QEL_S_OK)
-        result = QEL_E_FAIL;
-    if (result >= 0)
+    long result = QEL_E_FAIL;
+    if (_slots() || _addValue(1) == QEL_S_OK)
     {
-        _setValueType(kind);
-        _dropPositions();
-        _count = 1;
-        _slots()[0]._takeOver(made);
-        _adoptNodeUsage(_slots()[0]);
-        _setValueSetFlag(1);
+        TarvelValue& first = _slots()[0];
+        TarvelNode* held = _count >= 1 ? NodeOf(first) : nullptr;
+        result = store(first);
+        if (result >= 0)
+        {
+            // The old entry goes before the new one is added, so that
+            // storing the same node again keeps a single entry.
+            if (held)
+                held->SuppressObjectUsage(this);
+            _adoptNodeUsage(first);
+            _setValueType(kind);
+            _discardFrom(1, _count);
+            _count = 1;
+            _setValueSetFlag(1);
+        }
     }
     _registerTransactionEvent(kDataModification);
     return result;
@@ -343,22 +366,21 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     // Positions below 1 other than -1 are refused before anything changes.
     if (position == -1)
         position = _count == INT_MAX ? 0 : _count + 1;
-    if (position >= 1 && _mayTakeKind(kind))
+    if (position >= 1 && _mayTakeKind(kind) &&
+        (position <= _capacity || _addValue(position - _capacity) == QEL_S_OK))
     {
-        TarvelValue made;
-        result = store(made);
-        if (result >= 0 && position > _capacity && _addValue(position - _capacity) != QEL_S_OK)
-            result = QEL_E_FAIL;
+        TarvelValue& slot = _slots()[position - 1];
+        TarvelNode* held = position <= _count ? NodeOf(slot) : nullptr;
+        result = store(slot);
         if (result >= 0)
         {
+            if (held)
+                held->SuppressObjectUsage(this);
+            _adoptNodeUsage(slot);
             if ((kind & 0xFFFF) != _getValueType())
                 _setValueType(kind);
             if (position > _count)
                 _count = position;
-            TarvelValue& slot = _slots()[position - 1];
-            _releaseNodeUsage(slot);
-            slot._takeOver(made);
-            _adoptNodeUsage(slot);
             _setValueSetFlag(1);
         }
     }
@@ -366,8 +388,8 @@ long TarvelBasicMetric::_storeAt(int position, int kind, Store store)
     return result;
 }
 
-// Fills the value made by the shared steps; these give up and take the
-// usage entries of node values.
+// Stores into the position given by the shared steps, which give up and
+// take the usage entries of node values.
 #define TARVEL_STORE(expression) [&](TarvelValue& value) -> long { return value.expression; }
 
 long TarvelBasicMetric::SetValue(unsigned char flag)
@@ -419,8 +441,6 @@ long TarvelBasicMetric::SetNlsValue(const QelString& key)
 
 long TarvelBasicMetric::SetValue(TarvelNode* node)
 {
-    // The old entry goes before the new one is added, so that storing the
-    // same node again keeps a single entry.
     return _storeSingle(kNode, TARVEL_STORE(SetValue(node)));
 }
 
@@ -527,9 +547,12 @@ long TarvelBasicMetric::SetValueAndType(int kind, const QelUnicodeString& text)
         return QEL_E_FAIL;
     }
     return _storeSingle(kind, [&](TarvelValue& value) -> long {
+        if (HasTextReader(kind))
+            return value.SetValueFromString(kind, text);
         // Without a text reader the position holds nothing: set without a
         // value.
-        return HasTextReader(kind) ? value.SetValueFromString(kind, text) : QEL_S_FALSE;
+        value.UnSetValue();
+        return QEL_S_FALSE;
     });
 }
 
@@ -809,8 +832,9 @@ bool TarvelBasicMetric::_makeNodeSlots()
     if (!slots)
         return false;
     slots->Live = _count;
-    slots->Gone = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1));
-    bool made = slots->Gone && slots->Map.Reset(_count, _count);
+    bool made = slots->Map.Reset(_count, _count);
+    slots->Gone = made ? static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(_count), 1)) : nullptr;
+    made = made && slots->Gone;
     for (int i = 0; made && i < _count; ++i)
     {
         TarvelNode* held = nullptr;

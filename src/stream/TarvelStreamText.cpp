@@ -44,6 +44,9 @@ constexpr TarvelByteTables BuildTables()
                 char text[7] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15], 0};
                 SetReplacement(t, form, static_cast<unsigned char>(b), text);
             }
+            // A zero byte in a string is no text a report can carry: the
+            // loader refuses an escaped one, so it is written as XML writes it.
+            t.Class[form][0] = cInvalidByte;
         }
         else
         {

@@ -16,7 +16,8 @@
 //   blank after a final hyphen.
 // - JSON string: reverse solidus, quotation mark and solidus are preceded by
 //   a reverse solidus; BS FF LF CR TAB become \b \f \n \r \t; every other
-//   character below U+0020 becomes \u00XX with upper-case hex digits.
+//   character from U+0001 to U+001F becomes \u00XX with upper-case hex
+//   digits, and U+0000 becomes U+FFFD, as in XML.
 // In all XML forms the characters that XML 1.0 forbids (below U+0020 except
 // TAB, LF, CR; U+FFFE, U+FFFF) become U+FFFD, so an XML 1.0 parser reads
 // every text back. In every form a byte sequence that is not valid UTF-8

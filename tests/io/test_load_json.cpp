@@ -269,6 +269,17 @@ TEST_F(LoadJsonTest, AnEscapedZeroByteIsRefusedAtItsEscape)
     // The XML form refuses the character reference of the zero byte.
     ASSERT_EQ(1, LoadText(folder, root, Doc("<Node><Object Name=\"Ass&#0;embly\"/></Node>")));
     EXPECT_EQ(nullptr, root->ScanChildren(nullptr));
+
+    // A text of the model that holds a zero byte is written as U+FFFD in
+    // both forms, so that the report loads back.
+    TarvelNode* source = FreshRoot();
+    TarvelObject* object = new TarvelObject(source);
+    object->SetName(QelUnicodeString("Ass\0embly", 9));
+    const std::string json = SaveJson(folder, source, 127, "zero.json");
+    source->Delete();
+    ASSERT_FALSE(json.empty());
+    ASSERT_EQ(0, Load(json));
+    EXPECT_EQ("Node:Root(Object:Ass\xEF\xBF\xBD" "embly)", Picture(root));
 }
 
 // JSON the reader takes whose content the handler treats as from XML.

@@ -91,7 +91,7 @@ TEST(ReportStyleSheet, XsltprocMakesAPageOfTheReport)
         "<td class=\"notification-message\">Part refused</td>",
         "<td class=\"notification-message\">Set &amp; done</td>",
         // The worst problems first, with the object they concern.
-        "<li class=\"problem sev-Error\">\n<span class=\"sev-tag\">Error</span> <a href=\"#n-",
+        "<li class=\"problem sev-Error\">\n<span class=\"sev-tag\">Error</span> <a href=\"#problem-1\">",
         "<td class=\"metric-name\">Duration</td>",
         // A metric without national-language label is labelled by its name.
         "<td class=\"metric-label\">Duration</td>",

@@ -467,6 +467,11 @@ const Refused cRefused[] = {
      "/children/0"},
 };
 
+void PrintTo(const Refused& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class RefusedReport : public ::testing::TestWithParam<Refused>
 {
   protected:
@@ -610,5 +615,35 @@ TEST(ValidateSchemaCommand, ChecksADeepXmlReport)
     const ToolResult run = RunTool({"validate", path, "--schema"});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("ok: " + std::to_string(depth) + " nodes\n", run.out);
+}
+} // namespace
+
+namespace
+{
+TEST(ValidateSchemaCommand, NamesTheMemberThatIsWrongInAJsonObject)
+{
+    // An object that matches none of its class's forms: the tool says which
+    // member is wrong in its form in a tree.
+    const struct
+    {
+        const char* member;
+        const char* report;
+    } cases[] = {
+        {"/children/0/colour", "{\"class\":\"Node\",\"Id\":1,\"children\":[{\"class\":\"Notification\",\"Id\":2,"
+                               "\"colour\":\"red\"}]}"},
+        {"/children/0/status", "{\"class\":\"Node\",\"Id\":1,\"children\":[{\"class\":\"Execution\",\"Id\":2,"
+                               "\"status\":\"Done\"}]}"},
+        {"/Hidden", "{\"class\":\"Node\",\"Id\":1,\"Hidden\":false}"},
+    };
+    ToolFolder work;
+    const std::string path = work.File("wrong.json");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(WriteWhole(path, c.report));
+        const ToolResult run = RunTool({"validate", path, "--schema"});
+        EXPECT_EQ(1, run.status) << c.report;
+        EXPECT_NE(std::string::npos, run.err.find(std::string(": ") + c.member + " (\"")) << run.err;
+        EXPECT_EQ(1, tooltest::Occurrences(run.err, "\n")) << run.err;
+    }
 }
 } // namespace

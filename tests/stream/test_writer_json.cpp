@@ -228,8 +228,11 @@ TEST(JsonWriter, AStrictParserReadsBackEveryText)
     std::vector<std::string> strings;
     std::string error;
     ASSERT_TRUE(ReadJson(writer.Text(), strings, error)) << error;
-    const std::vector<std::string> expected = {Hex("class"), Hex(all), Hex(all), Hex(all), Hex("nan"), Hex("nan"),
-                                               Hex("values"), Hex(all), Hex("inf")};
+    // Every text reads back as written, but the zero byte, which becomes
+    // U+FFFD (a report cannot carry it).
+    const std::string read = "\xEF\xBF\xBD" + all.substr(1);
+    const std::vector<std::string> expected = {Hex("class"), Hex(read), Hex(read), Hex(read), Hex("nan"), Hex("nan"),
+                                               Hex("values"), Hex(read), Hex("inf")};
     EXPECT_EQ(expected, strings);
 }
 

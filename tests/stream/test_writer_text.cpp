@@ -110,7 +110,7 @@ TEST(WriterText, JsonStrings)
         {"\\\"", "\\\\\\\""},   // the reverse solidus is doubled once, then the quotation mark escaped
         {"a/b", "a\\/b"},
         {"\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
-        {std::string("\0", 1), "\\u0000"},
+        {std::string("a\0b", 3), "a" + cFFFD + "b"},   // the loader refuses an escaped zero byte
         {"\x01\x0B\x0E\x1F", "\\u0001\\u000B\\u000E\\u001F"},
         {"\x7F", "\x7F"},
         {"<&>'", "<&>'"},

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <regex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -285,4 +286,61 @@ TEST(ToolGroups, ExportWritesTheGroupsOfEachExecution)
     for (const auto& entry : std::filesystem::directory_iterator(folder.File("tables/notifications")))
         notifications += Occurrences(ReadWhole(entry.path().string()), "\n");
     EXPECT_EQ(notifications, static_cast<long>(Notifications().size()));
+}
+
+namespace
+{
+// The rows of the page's Problems table, in the form of Describe.
+std::string DescribePageGroups(const std::string& html)
+{
+    std::string text;
+    const std::regex row("<tr id=\"problem-[0-9]+\" class=\"sev-([A-Za-z]+)\"[^>]*>\\s*"
+                         "<td class=\"problem-severity\">[^\\n]*\\n"
+                         "<td class=\"problem-code\">([^<]*)</td>\\s*"
+                         "<td class=\"problem-count count\">([0-9,]+)</td>\\s*"
+                         "<td class=\"problem-objects count\">([0-9,]+)</td>\\s*"
+                         "<td class=\"problem-message\">([^<]*)</td>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), row); it != std::sregex_iterator(); ++it)
+        text += ((*it)[1] == "Unknown" ? std::string("null") : (*it)[1].str()) + " " + (*it)[2].str() + " " +
+                (*it)[3].str() + " " + (*it)[4].str() + " " + (*it)[5].str() + "\n";
+    return text;
+}
+} // namespace
+
+// The page's Problems section lists the same groups, whether the tool makes
+// the page (counting as it reads) or xsltproc (the sheet grouping the
+// notifications itself); trimmed to two rows it lists the first two and
+// says how many there are.
+TEST(ToolGroups, ThePageListsTheGroupsAsTheSummaryDoes)
+{
+    if (!std::getenv("QelInstallPath"))
+        setenv("QelInstallPath", TARVEL_SOURCE_DIR, 1);
+    ToolFolder folder;
+    const std::string report = folder.File("groups.xml");
+    ASSERT_TRUE(WriteWhole(report, GroupsFixture()));
+    const std::string expected = Describe(ExpectedGroups());
+
+    ToolResult tool = RunTool({"html", report, "-o", folder.File("tool.html")});
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    const std::string page = ReadWhole(folder.File("tool.html"));
+    EXPECT_EQ(DescribePageGroups(page), expected);
+    ToolResult xsltproc = RunProgram("/usr/bin/xsltproc", {"--nonet", "-o", folder.File("xsltproc.html"),
+                                                           std::string(TARVEL_SOURCE_DIR) + "/resources/xsl/TarvelReport.xsl",
+                                                           report});
+    ASSERT_EQ(xsltproc.status, 0) << xsltproc.err;
+    EXPECT_EQ(DescribePageGroups(ReadWhole(folder.File("xsltproc.html"))), expected);
+
+    // The worst problems are the first groups that are fatal or errors.
+    const std::size_t worst = page.find("<h3>Worst problems</h3>");
+    ASSERT_NE(worst, std::string::npos);
+    const std::string list = page.substr(worst, page.find("</ul>", worst) - worst);
+    EXPECT_EQ(Occurrences(list, "<li class=\"problem sev-(Fatal|Error)\">"), 3) << list;
+    EXPECT_NE(list.find("<a href=\"#problem-1\">Crash</a>"), std::string::npos) << list;
+    EXPECT_NE(list.find("<a href=\"#problem-2\">Locked</a>"), std::string::npos) << list;
+
+    ToolResult trimmed = RunTool({"html", report, "-o", folder.File("two.html"), "--max-rows", "2"});
+    ASSERT_EQ(trimmed.status, 0) << trimmed.err;
+    const std::string two = ReadWhole(folder.File("two.html"));
+    EXPECT_EQ(DescribePageGroups(two), expected.substr(0, expected.find('\n', expected.find('\n') + 1) + 1));
+    EXPECT_NE(two.find("Showing the first 2 of 8 problem groups"), std::string::npos);
 }

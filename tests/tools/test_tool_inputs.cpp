@@ -8,9 +8,10 @@
 #include <TarvelModel/TarvelXMLHandler.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using namespace tooltest;
 
@@ -244,15 +245,25 @@ struct Timed
     double seconds = 0;
 };
 
-// Runs the tool with a time limit (status 124 when it runs out).
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the tool with a time limit (status 124 when it runs out). The time
+// is the processor time the tool used, which other work on a shared machine
+// stretches far less than the wall clock.
 Timed RunTimed(const std::vector<std::string>& args, int limit)
 {
     std::vector<std::string> all = {std::to_string(limit), TARVEL_REPORT_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    const auto start = std::chrono::steady_clock::now();
+    const double before = ChildrenCpuSeconds();
     Timed timed;
     timed.result = RunProgram("/usr/bin/timeout", all);
-    timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timed.seconds = ChildrenCpuSeconds() - before;
     return timed;
 }
 

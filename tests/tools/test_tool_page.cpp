@@ -197,7 +197,9 @@ TEST(ToolPage, SamePageAsXsltprocWhetherTrimmedOrNot)
         if (c.report == setOnly)
         {
             EXPECT_NE(std::string::npos, html.find("<p class=\"empty\">No execution.</p>"));
-            EXPECT_NE(std::string::npos, html.find("A <span class=\"tag tag-flag\">deleted</span>"));
+            // With one row, the row the error links to.
+            EXPECT_EQ(c.maxRows != 1, html.find("A <span class=\"tag tag-flag\">deleted</span>") != std::string::npos);
+            EXPECT_NE(std::string::npos, html.find("<tr id=\"n-5\" class=\"object\""));
         }
     }
 }

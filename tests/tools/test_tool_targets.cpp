@@ -1,9 +1,9 @@
-// Every file tarvel-report writes, onto every kind of target a user or an
-// attacker may name: the old target and its folder afterwards, as they were
-// or with the new file in place, never half a file, a removed device or a
-// folder left with a temporary file; and kills during html and export, after
-// which a reader finds the old file or the new one, a run's tables all or
-// none.
+// Every file tarvel-report writes (pages, reports, history pages, tables),
+// onto every kind of target a user or an attacker may name: the old target
+// and its folder afterwards, as they were or with the new file in place,
+// never half a file, a removed device or a folder left with a temporary
+// file; and kills during html and export, after which a reader finds the old
+// file or the new one, a run's tables all or none.
 
 #include "ToolRun.h"
 
@@ -278,6 +278,7 @@ TEST_F(ToolTargets, EveryWrittenFileGoesInPlaceWholeOrNotAtAll)
         {"convert", [this](const std::string& t) { return std::vector<std::string>{"convert", report, "-o", t}; }},
         {"replay",
          [journal](const std::string& t) { return std::vector<std::string>{"replay", journal, "run", "-o", t}; }},
+        {"history", [this](const std::string& t) { return std::vector<std::string>{"history", report, "-o", t}; }},
     };
     for (const Command& command : commands)
     {
@@ -345,7 +346,17 @@ TEST_F(ToolTargets, EveryWrittenFileGoesInPlaceWholeOrNotAtAll)
 
 // ---- Export -----------------------------------------------------------------------------
 
-const char* const cTables[] = {"engines", "objects", "notifications", "metrics", "runs"};
+// The table folders of an export's directory.
+std::vector<std::string> Tables(const std::string& directory)
+{
+    std::vector<std::string> tables;
+    std::error_code failed;
+    for (auto it = std::filesystem::directory_iterator(directory, failed);
+         !failed && it != std::filesystem::directory_iterator(); it.increment(failed))
+        if (it->is_directory())
+            tables.push_back(it->path().filename().string());
+    return tables;
+}
 
 // Gives folder and everything below it to user nobody.
 void GiveToNobody(const std::string& folder)
@@ -359,7 +370,7 @@ void GiveToNobody(const std::string& folder)
 std::vector<std::string> RunIds(const std::string& directory)
 {
     std::vector<std::string> ids;
-    for (const char* table : cTables)
+    for (const std::string& table : Tables(directory))
     {
         std::error_code failed;
         for (auto it = std::filesystem::directory_iterator(directory + "/" + table, failed);
@@ -389,8 +400,10 @@ void ExpectWholeRuns(const std::string& directory, const std::map<std::string, s
             EXPECT_TRUE(reference.at(entry.first) == entry.second) << entry.first << " differs from its export";
         }
     }
+    const std::vector<std::string> tables = Tables(directory);
+    EXPECT_NE(tables.end(), std::find(tables.begin(), tables.end(), "runs"));
     for (const std::string& id : RunIds(directory))
-        for (const char* table : cTables)
+        for (const std::string& table : tables)
             EXPECT_TRUE(std::filesystem::exists(directory + "/" + table + "/" + id + ".ndjson"))
                 << "run " << id << " lacks its " << table << " table";
 }
@@ -451,7 +464,7 @@ TEST_F(ToolTargets, AnExportThatCannotWriteEveryTableLeavesNoneOfThem)
          [](const std::string& out, std::string& skip) {
              if (!CanRunAsNobody())
                  skip = "cannot run as nobody";
-             for (const char* table : cTables)
+             for (const char* table : {"engines", "objects", "notifications", "metrics", "runs"})
                  std::filesystem::create_directories(out + "/tables/" + table);
              GiveToNobody(out);
              chmod((out + "/tables/runs").c_str(), 0555);

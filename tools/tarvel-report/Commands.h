@@ -16,4 +16,5 @@ void AddDiffCommand(CLI::App& app, int& status);
 void AddDumpCommand(CLI::App& app, int& status);
 void AddReplayCommand(CLI::App& app, int& status);
 void AddExportCommand(CLI::App& app, int& status);
+void AddHistoryCommand(CLI::App& app, int& status);
 } // namespace tarvel_report

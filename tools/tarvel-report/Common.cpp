@@ -349,4 +349,27 @@ std::string DefaultStyleSheet()
         return std::string();
     return path.UTF8();
 }
+
+QelListValQelUnicodeString ProgramDataDirectories()
+{
+    QelListValQelUnicodeString directories;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0)
+    {
+        const std::string program(self, static_cast<std::size_t>(length));
+        const std::size_t slash = program.find_last_of('/');
+        if (slash != std::string::npos)
+            directories.Append((program.substr(0, slash) + "/../share/TarvelModel").c_str());
+    }
+    return directories;
+}
+
+std::string InstalledDataFile(const std::string& relative)
+{
+    QelUnicodeString path;
+    if (TarvelBasicNode::FindDataFile(QelUnicodeString(relative.c_str()), ProgramDataDirectories(), path) != 0)
+        return std::string();
+    return path.UTF8();
+}
 } // namespace tarvel_report

@@ -127,8 +127,8 @@ bool ParseMask(const std::string& text, int& mask);
 // mask of what to write, as text) to a command that saves a report.
 void AddOutputOptions(CLI::App* command, std::string& out, std::string& filter);
 
-// Checks the options AddOutputOptions added: filter (everything a report
-// can hold when filterText is empty) and a format named by the extension of out. On a
+// Checks the options AddOutputOptions added: filter (EverythingFilter when
+// filterText is empty) and a format named by the extension of out. On a
 // problem prints it against out on standard error and returns false.
 bool CheckOutputOptions(const std::string& out, const std::string& filterText, int& filter);
 
@@ -171,6 +171,17 @@ class SavedFile : public TarvelStreamBuffer
 // everything else kept as UTF-8).
 std::string JsonQuote(const std::string& text);
 
-// The installed default style sheet (found through QelInstallPath), or "".
+// The library's default style sheet (what a report saved by the library
+// refers to), or "".
 std::string DefaultStyleSheet();
+
+// The data directory installed with this program (<prefix>/share/
+// TarvelModel beside <prefix>/bin), searched after QelInstallPath and before
+// the library's own places.
+QelListValQelUnicodeString ProgramDataDirectories();
+
+// An installed data file given by its path below the data directory
+// ("resources/schema/TarvelReport.xsd"), found as the library finds its
+// files with this program's data directory added; "" when none is found.
+std::string InstalledDataFile(const std::string& relative);
 } // namespace tarvel_report

@@ -27,11 +27,17 @@ namespace tarvel_report
 namespace
 {
 constexpr long long cDefaultMaxRows = 10000;
+// The largest page made unless --max-bytes says otherwise: a page costs
+// about twenty times its size in memory and a tenth of a second a megabyte
+// to make (2 GB and 10 s at this size), and browsers open pages far smaller
+// than that comfortably.
+constexpr unsigned long long cDefaultMaxBytes = 100ull * 1000 * 1000;
 
 struct HtmlOptions : ReportOptions
 {
     std::string out;
     long long maxRows = cDefaultMaxRows;
+    unsigned long long maxBytes = cDefaultMaxBytes;
 };
 
 // The page's name for a report: its name with ".html" for its extension.
@@ -45,9 +51,11 @@ std::string DefaultPageName(const std::string& report)
     return stem + ".html";
 }
 
-// Reads the XML form of a loaded report into reader: the library writes it
-// into a pipe from a thread of its own while the reader reads the other end.
-bool ReadXmlForm(const LoadedReport& model, TrimmedReader& reader, std::string& error)
+// Reads the XML form of a loaded report with read(path, error): the library
+// writes it into a pipe from a thread of its own while read reads the other
+// end.
+template <class Read>
+bool ReadXmlForm(const LoadedReport& model, Read read, std::string& error)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -72,17 +80,20 @@ bool ReadXmlForm(const LoadedReport& model, TrimmedReader& reader, std::string& 
         error = "cannot start a thread";
         return false;
     }
-    const bool read = reader.Read("/proc/self/fd/" + std::to_string(ends[0]), nullptr, error);
+    const bool done = read("/proc/self/fd/" + std::to_string(ends[0]), error);
     // A writer still writing (the reader stopped early) gets EPIPE and ends.
     close(ends[0]);
     writer.join();
-    return read;
+    return done;
 }
 
 // Reads the report into model, through the library's loader as every
-// command does, and into reader for the page. An XML report is read by both
-// at once; the page's reader stops when the loader refuses the report.
-bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& reader)
+// command does, then twice more for the page: the census decides what the
+// page shows, then reader keeps it. An XML report is read for the page
+// beside the load; the page's reads stop when the loader refuses the report.
+// A page that would pass --max-bytes is refused once the loader has read the
+// report.
+bool ReadReport(const HtmlOptions& options, LoadedReport& model, PageCensus& census, TrimmedReader& reader)
 {
     std::string error;
     if (TarvelBasicNode::GetReportFormOfFile(options.report.c_str()) != TarvelBasicNode::XmlFormat)
@@ -92,9 +103,16 @@ bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& 
             PrintError(options.report, error);
             return false;
         }
-        if (!ReadXmlForm(model, reader, error))
+        const bool read =
+            ReadXmlForm(model, [&census](const std::string& path, std::string& problem) {
+                return census.Read(path, nullptr, problem);
+            }, error) &&
+            ReadXmlForm(model, [&reader](const std::string& path, std::string& problem) {
+                return reader.Read(path, nullptr, problem);
+            }, error);
+        if (!read)
         {
-            PrintError(options.report, "cannot make the page: " + error);
+            PrintError(options.report, census.TooLarge() ? error : "cannot make the page: " + error);
             return false;
         }
         return true;
@@ -102,10 +120,13 @@ bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& 
     std::atomic<bool> refused{false};
     std::string readError;
     bool read = false;
+    auto readTwice = [&](const std::atomic<bool>* stop) {
+        return census.Read(options.report, stop, readError) && reader.Read(options.report, stop, readError);
+    };
     std::thread beside;
     try
     {
-        beside = std::thread([&] { read = reader.Read(options.report, &refused, readError); });
+        beside = std::thread([&] { read = readTwice(&refused); });
     }
     catch (const std::exception&)
     {
@@ -116,7 +137,7 @@ bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& 
     if (beside.joinable())
         beside.join();
     else if (loaded)
-        read = reader.Read(options.report, nullptr, readError);
+        read = readTwice(nullptr);
     if (!loaded)
     {
         PrintError(options.report, error);
@@ -124,7 +145,7 @@ bool ReadReport(const HtmlOptions& options, LoadedReport& model, TrimmedReader& 
     }
     if (!read)
     {
-        PrintError(options.report, "cannot make the page: " + readError);
+        PrintError(options.report, census.TooLarge() ? readError : "cannot make the page: " + readError);
         return false;
     }
     return true;
@@ -156,8 +177,9 @@ int RunHtml(const HtmlOptions& options)
     xmlInitParser();
 
     std::unique_ptr<LoadedReport> model(new LoadedReport);
-    TrimmedReader reader(options.maxRows);
-    if (!ReadReport(options, *model, reader))
+    PageCensus census(options.maxRows, options.maxBytes);
+    TrimmedReader reader(census.Plan());
+    if (!ReadReport(options, *model, census, reader))
         return cExitError;
     // The page is made of the reader's tree alone.
     ReleaseModel(model);
@@ -179,12 +201,16 @@ void AddHtmlCommand(CLI::App& app, int& status)
         "The page is made by the installed default style sheet (the one xsltproc applies), with\n"
         "all style and script inline: it opens from disk and offline. Each table shows at most\n"
         "--max-rows rows and says how many more the report holds; the summary counts are always\n"
-        "of the whole report.\n\n"
+        "of the whole report. A table with more rows shows first those that the page's links lead\n"
+        "to. A page that would pass --max-bytes is refused before it is made.\n\n"
         "Example:\n  tarvel-report html run.xml -o run.html\n\n"
         "Exit status: 0 done, 2 error.",
         RunHtml, "Report file to read (XML or JSON)");
     command->add_option("-o,--output", options->out,
                         "Page to write (default: the report's name with .html; - for standard output)");
     command->add_option("--max-rows", options->maxRows, "Rows kept per table, 0 for all (default 10000)");
+    command->add_option("--max-bytes", options->maxBytes,
+                        "Largest page made, in bytes (100MB, 1GB or a number); 0 for no limit (default 100MB)")
+        ->transform(CLI::AsSizeValue(true));
 }
 } // namespace tarvel_report

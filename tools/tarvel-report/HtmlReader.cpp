@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "LibxmlMessages.h"
+#include "ProblemGroups.h"
 
 #include <cstring>
 #include <new>
@@ -118,10 +119,51 @@ int TrimmedReader::_fail(const std::string& problem)
     return -1;
 }
 
+// A severity's place in the order of SeverityRank, 6 for none of the six.
+static int Category(const char* severity)
+{
+    static const char* const names[] = {"Fatal", "Error", "Warning", "Info", "Debug", "Trace"};
+    for (int i = 0; i < 6; ++i)
+        if (std::strcmp(severity, names[i]) == 0)
+            return i;
+    return 6;
+}
+
+bool TrimmedReader::_rowWanted(const std::string& table, long long before)
+{
+    const std::uint64_t place = _places++;
+    auto others = _plan.others.find(table);
+    if (others == _plan.others.end() || _plan.linked.count(place))
+        return true;
+    long long& kept = _othersKept[table];
+    if (kept < others->second)
+    {
+        ++kept;
+        return true;
+    }
+    // The first row of each table stays, so that the tables come in the
+    // order in which their first rows do.
+    return before == 0;
+}
+
+void TrimmedReader::_reference(const Attribute* attributes, int count, bool kept)
+{
+    const char* id = AttributeText("Id", attributes, count);
+    if (_plan.references.empty() || !_plan.references.count(id))
+        return;
+    auto found = _named.find(id);
+    if (found == _named.end())
+        found = _named.emplace(id, Named{AttributeText("Name", attributes, count), AttributeText("Oid", attributes, count),
+                                         false})
+                    .first;
+    found->second.kept = found->second.kept || kept;
+}
+
 bool TrimmedReader::_wanted(const char* name, const Attribute* attributes, int count)
 {
     // Counting first: the counts are of the whole report.
     long long before = -1; // the rows of this element's table before it; -1 when not a row
+    bool wanted = false;
     switch (name[0])
     {
     case 'A':
@@ -135,7 +177,10 @@ bool TrimmedReader::_wanted(const char* name, const Attribute* attributes, int c
             ++_objects;
             _types.Add(AttributeText("type", attributes, count));
             _operations.Add(AttributeText("oper", attributes, count));
-            before = _objectClasses.Add(AttributeText("class", attributes, count));
+            const char* objectClass = AttributeText("class", attributes, count);
+            before = _objectClasses.Add(objectClass);
+            wanted = _rowWanted(objectClass, before);
+            _reference(attributes, count, wanted);
         }
         break;
     case 'C':
@@ -150,13 +195,19 @@ bool TrimmedReader::_wanted(const char* name, const Attribute* attributes, int c
         if (std::strcmp(name, "Metric") == 0)
             ++_metrics;
         else if (std::strcmp(name, "Mapping") == 0)
+        {
             before = _mappings++;
+            wanted = _rowWanted(" mappings", before);
+            _reference(attributes, count, wanted);
+        }
         break;
     case 'N':
         if (std::strcmp(name, "Notification") == 0)
         {
             ++_notifications;
-            before = _severities.Add(SeverityKey(AttributeText("Sev", attributes, count)));
+            const char* severity = AttributeText("Sev", attributes, count);
+            before = _severities.Add(SeverityKey(severity));
+            wanted = before < _plan.listed[Category(severity)];
         }
         break;
     default:
@@ -164,12 +215,7 @@ bool TrimmedReader::_wanted(const char* name, const Attribute* attributes, int c
     }
     if (before < 0)
         return _frames.empty() || _frames.back().mode == Mode::Full;
-    if (_limit > 0 && before >= _limit)
-    {
-        _trimmed = true;
-        return false;
-    }
-    return true;
+    return wanted;
 }
 
 xmlNodePtr TrimmedReader::_newElement(const char* name, const Attribute* attributes, int count, xmlNodePtr parent)
@@ -328,6 +374,36 @@ void TrimmedReader::_addCounts()
     addItems("Operation", "name", _operations);
     addItems("Class", "ref", _objectClasses);
     addItems("Severity", "name", _severities);
+    // The problem groups the page lists, and the objects they name.
+    xmlNewProp(counts, BAD_CAST "groups", BAD_CAST number(_plan.groupCount).c_str());
+    static const char* const categories[] = {"Fatal", "Error", "Warning", "Info", "Debug", "Trace", "Unknown"};
+    for (const ProblemGroup& group : _plan.groups)
+    {
+        xmlNodePtr child = xmlNewChild(counts, ns, BAD_CAST "Group", nullptr);
+        xmlNewProp(child, BAD_CAST "sev", BAD_CAST categories[SeverityRank(group.severity)]);
+        xmlNewProp(child, BAD_CAST "code", BAD_CAST group.code.c_str());
+        xmlNewProp(child, BAD_CAST "n", BAD_CAST number(group.count).c_str());
+        xmlNewProp(child, BAD_CAST "objects", BAD_CAST number(group.objects).c_str());
+        xmlNewProp(child, BAD_CAST "msg", BAD_CAST group.message.c_str());
+        for (const GroupExample& example : group.examples)
+        {
+            xmlNodePtr item = xmlNewChild(child, ns, BAD_CAST "Example", nullptr);
+            xmlNewProp(item, BAD_CAST "ref", BAD_CAST example.id.c_str());
+            xmlNewProp(item, BAD_CAST "name", BAD_CAST example.name.c_str());
+            if (!example.oid.empty())
+                xmlNewProp(item, BAD_CAST "oid", BAD_CAST example.oid.c_str());
+        }
+    }
+    // The objects that from and to links name and the tree does not hold.
+    for (const auto& named : _named)
+        if (!named.second.kept)
+        {
+            xmlNodePtr child = xmlNewChild(counts, ns, BAD_CAST "Ref", nullptr);
+            xmlNewProp(child, BAD_CAST "id", BAD_CAST named.first.c_str());
+            xmlNewProp(child, BAD_CAST "name", BAD_CAST named.second.name.c_str());
+            if (!named.second.oid.empty())
+                xmlNewProp(child, BAD_CAST "oid", BAD_CAST named.second.oid.c_str());
+        }
     if (root->children)
         xmlAddPrevSibling(root->children, counts);
     else
@@ -378,8 +454,7 @@ bool TrimmedReader::Read(const std::string& path, const std::atomic<bool>* stop,
         error = "not a report (no report elements)";
         return false;
     }
-    if (_trimmed)
-        _addCounts();
+    _addCounts();
     return true;
 }
 } // namespace tarvel_report

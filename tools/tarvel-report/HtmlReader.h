@@ -1,18 +1,21 @@
-// The reader of tarvel-report html: the XML form of a report read once, as a
+// The reader of tarvel-report html: the XML form of a report read, as a
 // stream, by the library's own XML reader, into a trimmed document tree that
-// holds only what the page can show.
+// holds only what the page shows.
 //
 // A report of a million objects would make a document tree many times the
 // size of the file, and a page no browser opens. The page shows at most
-// max-rows rows of each table, so the tree holds every element outside the
-// tables' rows, the first max-rows objects of each class, the first max-rows
-// mappings and the first max-rows notifications of each severity (the most
-// severe come first on the page, so these are all it can show). A
-// notification kept inside a row that is not kept keeps the start tags of
-// its ancestors, so that the page still names the object it concerns. When
-// something was left out, the counts of the whole report go into an element
-// of the page namespace, which the sheet reads instead of counting;
-// otherwise the tree is the report itself and the page equals xsltproc's.
+// max-rows rows of each table; the census (HtmlCensus.h) has read the report
+// once and decided which: the notifications listed, and of each table of
+// objects or mappings either every row or the rows that the page's links
+// lead to and the first others. The tree holds every element outside the
+// tables' rows, those rows, and the first row of each table (so that the
+// tables come in the order of the report). A notification kept inside a row
+// that is not kept keeps the start tags of its ancestors, so that the page
+// still names the object it concerns. The counts of the whole report, its
+// problem groups and the names of the objects that from and to links lead to
+// outside the tree go into an element of the page namespace (tp:Counts, the
+// first child of the document element), which the sheet reads instead of
+// counting, so that the page equals xsltproc's page of the whole report.
 //
 // The reader costs time in proportion to the document: each open element
 // keeps what its start tag held only while it may still be needed (the
@@ -21,10 +24,13 @@
 // It nests no deeper than the library's loader.
 #pragma once
 
+#include "HtmlCensus.h"
+
 #include <libxml/tree.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -50,7 +56,8 @@ class Tally
 class TrimmedReader
 {
   public:
-    explicit TrimmedReader(long long maxRows) : _limit(maxRows) {}
+    // A reader that keeps what plan says; plan must outlive the reader.
+    explicit TrimmedReader(const PagePlan& plan) : _plan(plan) {}
     TrimmedReader(const TrimmedReader&) = delete;
     TrimmedReader& operator=(const TrimmedReader&) = delete;
     ~TrimmedReader();
@@ -98,7 +105,12 @@ class TrimmedReader
     void _addCounts();
     int _fail(const std::string& problem);
 
-    const long long _limit; // 0: keep every row
+    // Whether a row of table (the place-th row of the document, the
+    // before-th of its table) is kept.
+    bool _rowWanted(const std::string& table, long long before);
+    void _reference(const Attribute* attributes, int count, bool kept);
+
+    const PagePlan& _plan;
     const std::atomic<bool>* _stop = nullptr;
     xmlDocPtr _doc = nullptr;
     std::vector<Frame> _frames; // the open elements, the document element first
@@ -112,7 +124,15 @@ class TrimmedReader
     std::vector<Attribute> _attributes;
     std::vector<Attribute> _stubAttributes;
     std::string _problem;
-    bool _trimmed = false;
+    std::uint64_t _places = 0;                              // rows read so far
+    std::unordered_map<std::string, long long> _othersKept; // per table with more rows than max-rows
+    // The objects named by references: name, OID and whether the tree holds them.
+    struct Named
+    {
+        std::string name, oid;
+        bool kept = false;
+    };
+    std::unordered_map<std::string, Named> _named;
 
     // The whole report's counts.
     long long _objects = 0, _mappings = 0, _attributesCount = 0, _metrics = 0, _classes = 0, _dataSources = 0,

@@ -31,7 +31,8 @@ TarvelBaseObject* ConcernedObject(const TarvelBasicNode* notification);
 // One of the objects a group names.
 struct GroupExample
 {
-    std::string id;   // the object's instance id, as the report writes it
+    std::uint64_t key = 0;   // the value Add was given for the object
+    std::string id;          // the object's instance id, as the report writes it
     std::string name;
     std::string oid;
     std::string className;
@@ -70,7 +71,10 @@ class ProblemGroups
             return;
         ++group.objects;
         if (group.examples.size() < cGroupExamples)
+        {
             group.examples.push_back(describe());
+            group.examples.back().key = object;
+        }
     }
 
     // The groups, in the order they are listed.

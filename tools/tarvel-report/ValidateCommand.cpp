@@ -87,19 +87,10 @@ class Problems
     std::size_t _count = 0;
 };
 
-// The installed schema of the given name: the folder "schema" beside the
-// folder of the installed default style sheet (resources/xsl), or "".
+// The installed schema of the given name (resources/schema), or "".
 std::string InstalledSchema(const char* name)
 {
-    const std::string sheet = DefaultStyleSheet();
-    const std::string::size_type file = sheet.rfind('/');
-    if (file == std::string::npos)
-        return std::string();
-    const std::string::size_type folder = sheet.rfind('/', file == 0 ? 0 : file - 1);
-    if (folder == std::string::npos)
-        return std::string();
-    const std::string path = sheet.substr(0, folder) + "/schema/" + name;
-    return std::ifstream(path).good() ? path : std::string();
+    return InstalledDataFile(std::string("resources/schema/") + name);
 }
 
 // One line of a libxml2 message: its text without the line feed at its end.
@@ -485,6 +476,7 @@ class JsonSchemas
 
     bool Load(const rapidjson::Document& schema)
     {
+        _source = &schema;
         _whole.reset(new rapidjson::SchemaDocument(schema));
         _byObject = _hasReportForm(schema);
         if (!_byObject)
@@ -497,6 +489,8 @@ class JsonSchemas
                 if (_admits(schema, branch, name))
                     chosen.push_back(&branch);
             _add(schema, name.GetString(), &chosen);
+            if (!chosen.empty())
+                _firstBranch.emplace_back(name.GetString(), (*chosen.front())["$ref"].GetString());
         }
         _add(schema, std::string(), nullptr);
         return true;
@@ -516,6 +510,33 @@ class JsonSchemas
     }
     // Every branch: for an object whose class is not known.
     const rapidjson::SchemaDocument& AnyClass() const { return *_anyClass; }
+
+    // The first branch of class name alone, as the root (made when first
+    // asked for), to tell which member of an object that matches none of
+    // its class's branches is wrong; null when the class has none.
+    const rapidjson::SchemaDocument* Form(const std::string& name)
+    {
+        for (const auto& entry : _forms)
+            if (entry.first == name)
+                return entry.second.get();
+        for (const auto& branch : _firstBranch)
+            if (branch.first == name)
+            {
+                std::unique_ptr<rapidjson::Document> root(new rapidjson::Document());
+                root->CopyFrom(*_source, root->GetAllocator());
+                rapidjson::Document::AllocatorType& allocator = root->GetAllocator();
+                root->RemoveMember("anyOf");
+                root->RemoveMember("properties");
+                root->RemoveMember("required");
+                root->RemoveMember("type");
+                root->AddMember("$ref", rapidjson::Value(branch.second.c_str(), allocator), allocator);
+                std::unique_ptr<rapidjson::SchemaDocument> compiled(new rapidjson::SchemaDocument(*root));
+                _documents.push_back(std::move(root));
+                _forms.emplace_back(name, std::move(compiled));
+                return _forms.back().second.get();
+            }
+        return nullptr;
+    }
 
   private:
     // The root's "anyOf" holds only references to definitions whose "class"
@@ -598,6 +619,9 @@ class JsonSchemas
     }
 
     bool _byObject = false;
+    const rapidjson::Document* _source = nullptr;
+    std::vector<std::pair<std::string, std::string>> _firstBranch;
+    std::vector<std::pair<std::string, std::unique_ptr<rapidjson::SchemaDocument>>> _forms;
     std::unique_ptr<rapidjson::SchemaDocument> _whole;
     std::vector<std::unique_ptr<rapidjson::Document>> _documents;
     std::vector<std::pair<std::string, std::unique_ptr<rapidjson::SchemaDocument>>> _byClass;
@@ -663,7 +687,7 @@ class JsonCheck
     typedef char Ch;
     typedef JsonSchemas::Validator Validator;
 
-    explicit JsonCheck(const JsonSchemas& schemas) : _schemas(schemas)
+    explicit JsonCheck(JsonSchemas& schemas) : _schemas(schemas)
     {
         if (!schemas.ByObject())
             _whole.reset(new Validator(schemas.Whole(), &_allocator));
@@ -799,10 +823,13 @@ class JsonCheck
     }
     bool EndArray(rapidjson::SizeType elements)
     {
+        _endsChildren = _levels.back().childrenOf;
         _levels.pop_back();
         JsonEvent e(JsonEvent::cEndArray);
         e.count = elements;
-        return _deliver(e);
+        const bool delivered = _deliver(e);
+        _endsChildren = false;
+        return delivered;
     }
 
     // The depth of node objects that is checked.
@@ -847,6 +874,9 @@ class JsonCheck
         std::unique_ptr<Validator> validator; // made once the class is known
         std::vector<JsonEvent> pending;       // its events until then
         std::size_t level = 0;                // its place among the levels
+        // Its own events, its children left out (an empty array), for the
+        // account of a failure.
+        std::vector<JsonEvent> own;
     };
 
     // The JSON pointer of the first levels.
@@ -902,6 +932,13 @@ class JsonCheck
         if (_whole)
             return _check(*_whole, e, 0);
         const std::size_t own = _frames.size() - 1;
+        Frame& f = _frames[own];
+        if (_levels.size() <= f.level + 1 || !_levels[f.level + 1].childrenOf)
+        {
+            f.own.push_back(e);
+            if (_endsChildren)
+                f.own.back().count = 0;
+        }
         if (!_send(own, e))
             return false;
         return own == 0 || _send(own - 1, e);
@@ -935,8 +972,54 @@ class JsonCheck
                 name = _levels[i].name;
         _failure = (pointer.empty() ? std::string("/") : pointer) + (name.empty() ? "" : " (" + name + ")") +
                    ": does not match the schema (\"" + validator.GetInvalidSchemaKeyword() + "\" at " +
-                   rule.GetString() + ")";
+                   rule.GetString() + ")" + _account(validator, levels, name);
         return false;
+    }
+
+    // When an object matches none of its class's branches: what is wrong
+    // with it against the first branch (its form in a tree), its children
+    // left out; "" when that says nothing more.
+    std::string _account(Validator& failed, std::size_t levels, const std::string& name)
+    {
+        if (_whole || name.empty() || std::strcmp(failed.GetInvalidSchemaKeyword(), "anyOf") != 0 ||
+            failed.GetInvalidSchemaPointer().GetTokenCount() != 0)
+            return std::string();
+        const Frame* frame = nullptr;
+        for (const Frame& f : _frames)
+            if (f.level + 1 == levels)
+                frame = &f;
+        const rapidjson::SchemaDocument* form = frame ? _schemas.Form(name) : nullptr;
+        if (!form)
+            return std::string();
+        Validator alone(*form, &_allocator, cStackRoom, cStackRoom);
+        std::string key;
+        bool valid = true;
+        for (const JsonEvent& e : frame->own)
+        {
+            if (e.kind == JsonEvent::cKey)
+                key = e.text;
+            if (!e.SendTo(alone))
+            {
+                valid = false;
+                break;
+            }
+        }
+        if (valid && !frame->own.empty() && frame->own.back().kind != JsonEvent::cEndObject)
+            valid = alone.EndObject(0);
+        if (valid)
+            return std::string();
+        rapidjson::StringBuffer where, rule;
+        alone.GetInvalidDocumentPointer().Stringify(where);
+        alone.GetInvalidSchemaPointer().StringifyUriFragment(rule);
+        // An unknown member is refused at its key: the pointer names the
+        // object, the key the member.
+        const std::string member = where.GetSize() == 0 && std::strcmp(alone.GetInvalidSchemaKeyword(),
+                                                                        "additionalProperties") == 0
+                                       ? "/" + _escaped(key)
+                                       : std::string(where.GetString());
+        const std::string place = _pointer(levels) + member;
+        return "; as " + name + ": " + (place.empty() ? std::string("/") : place) + " (\"" +
+               alone.GetInvalidSchemaKeyword() + "\" at " + rule.GetString() + ")";
     }
 
     // Makes the validator of the innermost node object, for its class (any
@@ -960,13 +1043,14 @@ class JsonCheck
     // validator goes a few levels down only.
     static constexpr std::size_t cStackRoom = 256;
 
-    const JsonSchemas& _schemas;
+    JsonSchemas& _schemas;
     RecyclingAllocator _allocator;
     std::unique_ptr<Validator> _whole;
     std::vector<Level> _levels;
     std::vector<Frame> _frames;
     std::string _key;
     std::string _failure;
+    bool _endsChildren = false; // the event being delivered ends a children array
 };
 
 // True when every "$ref" in value names a part of the schema document; the

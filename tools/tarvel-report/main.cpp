@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     tarvel_report::AddDumpCommand(app, status);
     tarvel_report::AddReplayCommand(app, status);
     tarvel_report::AddExportCommand(app, status);
+    tarvel_report::AddHistoryCommand(app, status);
 
     try
     {
