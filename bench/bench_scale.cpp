@@ -11,8 +11,10 @@
 // Each size runs once (one iteration). Besides Google Benchmark's lines, the
 // program ends with a table: per phase the cost per object at each size and
 // the ratio between sizes (1.0 is flat), the raw expat parse of the same XML
-// file (empty callbacks) as the baseline of the load, and the heap in use per
-// object at the end of the build and of the load (the peaks of the life).
+// file (empty callbacks) as the baseline of the load, the heap in use per
+// object at the end of the build and of the load (the peaks of the life),
+// and the pages each of them touched first (the memory an earlier, deleted
+// model gave back to the system is faulted in again).
 
 #include <TarvelModel/TarvelModel.h>
 
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -49,8 +52,20 @@ struct Figures
     double NsPerObject[cPhaseCount] = {};
     double BuildHeapPerObject = 0;
     double LoadHeapPerObject = 0;
+    // Pages the build and the load touched for the first time (minor page
+    // faults): memory that an earlier model's deletion gave back to the
+    // system costs its faults again.
+    double BuildFaultsPerObject = 0;
+    double LoadFaultsPerObject = 0;
 };
 std::map<int, Figures> _figures;
+
+double MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
 
 double HeapInUse()
 {
@@ -107,6 +122,7 @@ void BM_ReportLife(benchmark::State& state)
     for (auto _ : state)
     {
         const double heapBefore = HeapInUse();
+        const double faultsBefore = MinorFaults();
         Clock::time_point start = Clock::now();
         auto phaseDone = [&](int phase) {
             const Clock::time_point now = Clock::now();
@@ -139,6 +155,7 @@ void BM_ReportLife(benchmark::State& state)
         }
         phaseDone(0);
         figures.BuildHeapPerObject = (HeapInUse() - heapBefore) / objects;
+        figures.BuildFaultsPerObject = (MinorFaults() - faultsBefore) / objects;
 
         // The first search grows the OID index to the objects it holds (a
         // cost per object), then the same number of searches at every size.
@@ -169,6 +186,7 @@ void BM_ReportLife(benchmark::State& state)
         RawExpatParse(xml);
         phaseDone(6);
         const double heapBeforeLoad = HeapInUse();
+        const double faultsBeforeLoad = MinorFaults();
         start = Clock::now();
         TarvelNode* loaded = new TarvelNode(TarvelBasicNode::SetCode);
         if (loaded->LoadFromFile(xml.c_str(), 1) != 0)
@@ -178,6 +196,7 @@ void BM_ReportLife(benchmark::State& state)
         }
         phaseDone(7);
         figures.LoadHeapPerObject = (HeapInUse() - heapBeforeLoad) / objects;
+        figures.LoadFaultsPerObject = (MinorFaults() - faultsBeforeLoad) / objects;
         loaded->Delete();
         phaseDone(8);
     }
@@ -327,6 +346,12 @@ void PrintTable()
     std::printf("\n%-35s", "heap per object after load (B)");
     for (const auto& size : _figures)
         std::printf(" | %10.0f", size.second.LoadHeapPerObject);
+    std::printf("\n%-35s", "page faults per object, build");
+    for (const auto& size : _figures)
+        std::printf(" | %10.3f", size.second.BuildFaultsPerObject);
+    std::printf("\n%-35s", "page faults per object, load");
+    for (const auto& size : _figures)
+        std::printf(" | %10.3f", size.second.LoadFaultsPerObject);
     std::printf("\n");
 }
 } // namespace
