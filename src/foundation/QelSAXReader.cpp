@@ -224,8 +224,8 @@ void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int)
     context->Answer(context->Content->SkippedEntity(name));
 }
 
-// A reference to an external entity is never followed: the entity is reported
-// as skipped and the parse goes on.
+// A reference to an external entity is never followed: the entity is left
+// out, no callback hears of it, and the parse goes on.
 int XMLCALL OnExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*,
                              const XML_Char*)
 {
