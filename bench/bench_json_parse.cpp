@@ -72,9 +72,9 @@ size_t HeapInUse()
 void ReportFigures(benchmark::State& state, const std::string& path, size_t largest)
 {
     const double bytes = FileBytes(path);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes));
     state.counters["heap_bytes"] = static_cast<double>(largest);
-    state.counters["heap_per_file_byte"] = bytes > 0 ? largest / bytes : 0;
+    state.counters["heap_per_file_byte"] = bytes > 0 ? static_cast<double>(largest) / bytes : 0;
     state.counters["file_bytes"] = bytes;
 }
 

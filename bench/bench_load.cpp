@@ -201,7 +201,7 @@ void LoadReport(benchmark::State& state, int format)
         if (result != 0)
             state.SkipWithError("the load failed");
         state.counters["bytes_per_object"] = static_cast<double>(heapAfter - heapBefore) / cObjects;
-        state.counters["rss_per_object"] = (residentAfter - residentBefore) * 1024.0 / cObjects;
+        state.counters["rss_per_object"] = static_cast<double>(residentAfter - residentBefore) * 1024.0 / cObjects;
         root->Delete();
         state.ResumeTiming();
     }

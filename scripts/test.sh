@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # status a test does not look at still fails the run.
 echo "== thread sanitizer build"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_BUILD_TESTS=ON \
-  -DTARVEL_SANITIZE_THREAD=ON -DTARVEL_LTO=OFF
+  -DTARVEL_SANITIZE_THREAD=ON -DTARVEL_LTO=OFF -DTARVEL_WERROR=ON
 cmake --build "$root/build-tsan" -j "$jobs"
 reports="$root/build-tsan/tsan-reports"
 rm -rf "$reports"

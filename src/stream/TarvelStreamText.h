@@ -422,6 +422,10 @@ TARVEL_TEXT_INLINE unsigned int FormatInt(int value, char* out)
 namespace Detail
 {
 
+// The compiler's 128-bit integer, which holds the exact products of the
+// digit scaling (marked as the extension it is).
+__extension__ typedef unsigned __int128 UInt128;
+
 constexpr std::uint64_t cPowersOfTen[20] = {1ull,
                                             10ull,
                                             100ull,
@@ -478,21 +482,21 @@ inline bool ScaleDigits(std::uint64_t mantissa, int e, int scale, std::uint64_t&
         readsBack = DigitsReadBack<std::uint64_t>(rest, 1ull << shift, roundUp, cPowersOfTen[scale], mantissa);
         return true;
     }
-    unsigned __int128 numerator = mantissa;
-    unsigned __int128 denominator = 1;
+    UInt128 numerator = mantissa;
+    UInt128 denominator = 1;
     if (e >= 0)
         numerator <<= e;
     if (scale >= 0)
         numerator *= cPowersOfTen[scale];
     else
         denominator = cPowersOfTen[-scale];
-    unsigned __int128 whole;
-    unsigned __int128 remainder;
+    UInt128 whole;
+    UInt128 remainder;
     if (e < 0 && scale >= 0)
     {
         whole = numerator >> -e;
-        remainder = numerator & ((static_cast<unsigned __int128>(1) << -e) - 1);
-        denominator = static_cast<unsigned __int128>(1) << -e;
+        remainder = numerator & ((static_cast<UInt128>(1) << -e) - 1);
+        denominator = static_cast<UInt128>(1) << -e;
     }
     else
     {
@@ -501,14 +505,14 @@ inline bool ScaleDigits(std::uint64_t mantissa, int e, int scale, std::uint64_t&
         whole = numerator / denominator;
         remainder = numerator % denominator;
     }
-    if (whole >= static_cast<unsigned __int128>(cPowersOfTen[19]))
+    if (whole >= static_cast<UInt128>(cPowersOfTen[19]))
         return false;
     digits = static_cast<std::uint64_t>(whole);
     roundUp = 2 * remainder > denominator || (2 * remainder == denominator && (digits & 1) != 0);
-    unsigned __int128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
+    UInt128 unit = scale >= 0 ? cPowersOfTen[scale] : 1;
     if (e > 0)
         unit <<= e;
-    readsBack = DigitsReadBack<unsigned __int128>(remainder, denominator, roundUp, unit, mantissa);
+    readsBack = DigitsReadBack<UInt128>(remainder, denominator, roundUp, unit, mantissa);
     return true;
 }
 

@@ -118,7 +118,7 @@ void RunAgainstModel(const Case& c)
     };
     for (int round = 0; round < c.rounds; ++round)
     {
-        const unsigned int op = random() % 1000;
+        const unsigned int op = static_cast<unsigned int>(random() % 1000);
         if (op < 600)
         {
             // Sometimes the same item again.

@@ -39,14 +39,14 @@ public:
     int StartElement(const char* uri, const char* localName, const char* qName,
                      const QelISAXAttributes& attributes) override
     {
-        std::string line = std::string("<") + localName + " uri=" + uri + " q=" + qName;
+        std::string text = std::string("<") + localName + " uri=" + uri + " q=" + qName;
         for (int i = 0; i < attributes.GetLength(); ++i)
-            line += std::string(" ") + attributes.GetQName(i) + "{" + attributes.GetURI(i) + "}" +
+            text += std::string(" ") + attributes.GetQName(i) + "{" + attributes.GetURI(i) + "}" +
                     attributes.GetLocalName(i) + "=" + attributes.GetValue(i);
         EXPECT_EQ(nullptr, attributes.GetValue(attributes.GetLength()));
         EXPECT_EQ(nullptr, attributes.GetLocalName(-1));
         ++elements;
-        Line(line);
+        Line(text);
         return elements == stopAt ? -1 : 0;
     }
     int EndElement(const char*, const char* localName, const char*) override

@@ -214,7 +214,7 @@ TEST(StoredStates, SettersRefuseWhatAReportCannotKeep)
     for (const int kind : {64, 512, 2048})
         EXPECT_EQ(cInvalidArgument, m->SetValue(texts, kind)) << kind;
     object->SetObjectType(static_cast<TarvelNode::TarvelObjectType>(10));
-    cls->SetObjectType(static_cast<TarvelNode::TarvelObjectType>(-1));
+    cls->SetObjectType(static_cast<TarvelNode::TarvelObjectType>(15));
     EXPECT_EQ(TarvelNode::Port, object->GetObjectType());
     EXPECT_EQ(TarvelNode::Entity, cls->GetObjectType());
     EXPECT_EQ(before, SaveText(folder, root, 2 | 4, "after.xml"));

@@ -96,14 +96,14 @@ TEST_F(ContainerTest, StatusesOfExecutionsAndEngines)
     };
     const Row rows[] = {{1, QEL_S_OK},   {2, QEL_S_OK},   {4, QEL_S_OK},   {8, QEL_S_OK},  {0, QEL_E_FAIL},
                         {3, QEL_E_FAIL}, {5, QEL_E_FAIL}, {7, QEL_E_FAIL}, {16, QEL_E_FAIL}, {-1, QEL_E_FAIL}};
-    struct Holder
+    struct StatusHolder
     {
         const char* name;
         std::function<TarvelNode*(TarvelNode*)> make;
         std::function<long(TarvelNode*, int)> set;
         std::function<int(TarvelNode*)> get;
     };
-    const Holder holders[] = {
+    const StatusHolder holders[] = {
         {"execution", [](TarvelNode* f) -> TarvelNode* { return new TarvelExecution(f); },
          [](TarvelNode* n, int s) { return static_cast<TarvelExecution*>(n)->SetStatus(s); },
          [](TarvelNode* n) { return static_cast<TarvelExecution*>(n)->GetStatus(); }},
@@ -111,7 +111,7 @@ TEST_F(ContainerTest, StatusesOfExecutionsAndEngines)
          [](TarvelNode* n, int s) { return static_cast<TarvelEngine*>(n)->SetStatus(s); },
          [](TarvelNode* n) { return static_cast<TarvelEngine*>(n)->GetStatus(); }},
     };
-    for (const Holder& holder : holders)
+    for (const StatusHolder& holder : holders)
     {
         TarvelNode* node = holder.make(root);
         ASSERT_EQ(holder.set(node, 2), QEL_S_OK);

@@ -513,7 +513,7 @@ TEST_P(RefusedReport, IsRefusedByBothValidatorsAndTheToolAtItsPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedReport, ::testing::ValuesIn(cRefused),
-                         [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Refused>& param) { return std::string(param.param.name); });
 
 TEST(ValidateSchemaCommand, NamesTheSchemaItCannotUse)
 {
@@ -566,7 +566,6 @@ TEST(ValidateSchemaCommand, ChecksThePrivateBlocksAsDocuments)
 TEST(ValidateSchemaCommand, RefusesAJsonReportNestedBeyondItsDepth)
 {
     ToolFolder work;
-    std::string text;
     const auto nested = [](int levels) {
         std::string text;
         for (int i = 0; i < levels; ++i)

@@ -121,8 +121,8 @@ TEST(VocabularyRead, Containers)
     const auto severity = [](const char* name, int code) {
         return ReadCase{"notification", Make<TarvelNotification>(), "Sev", name, 0, [code](TarvelBasicNode* node, Tree&) {
                             int read = -1;
-                            U name, message;
-                            As<TarvelNotification>(node)->GetNotification(read, name, message);
+                            U codeName, message;
+                            As<TarvelNotification>(node)->GetNotification(read, codeName, message);
                             EXPECT_EQ(read, code);
                         }};
     };
@@ -635,10 +635,10 @@ TEST(VocabularyRead, WriteReadWrite)
         SCOPED_TRACE(written.Xml);
         Tree copy;
         TarvelBasicNode* read = makers[i](copy.Root);
-        for (const auto& attribute : Attributes(written.Xml))
+        for (const auto& writtenAttribute : Attributes(written.Xml))
         {
-            U value(attribute.second.c_str());
-            EXPECT_EQ(read->GetFromStream(U(attribute.first.c_str()), value), 0) << attribute.first;
+            U value(writtenAttribute.second.c_str());
+            EXPECT_EQ(read->GetFromStream(U(writtenAttribute.first.c_str()), value), 0) << writtenAttribute.first;
         }
         const Written again = WriteElement(*read, filter);
         EXPECT_EQ(again.Xml, written.Xml);

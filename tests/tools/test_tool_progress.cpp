@@ -62,9 +62,9 @@ TEST_F(ToolProgress, ALargeReadShowsABarOnATerminalOnly)
     EXPECT_EQ(quiet.out.find("reading"), std::string::npos) << quiet.out;
     EXPECT_NE(quiet.out.find("ok: 4 nodes"), std::string::npos) << quiet.out;
 
-    ToolResult small = UnderTerminal({"validate", ToolProgress::small});
-    EXPECT_EQ(small.status, 0) << small.out;
-    EXPECT_EQ(small.out.find("reading"), std::string::npos) << small.out;
+    ToolResult little = UnderTerminal({"validate", ToolProgress::small});
+    EXPECT_EQ(little.status, 0) << little.out;
+    EXPECT_EQ(little.out.find("reading"), std::string::npos) << little.out;
 
     ToolResult pipe = RunTool({"validate", big});
     EXPECT_EQ(pipe.status, 0) << pipe.err;

@@ -141,10 +141,10 @@ void DiffState::Take(TarvelBasicNode* root)
             for (auto it = objectAt.rbegin(); it != objectAt.rend(); ++it)
                 if (*it != npos)
                 {
-                    const DiffObject& object = objects[*it];
+                    const DiffObject& concerned = objects[*it];
                     taken.object = *it;
-                    taken.objectOid = object.oid;
-                    taken.objectName = object.name;
+                    taken.objectOid = concerned.oid;
+                    taken.objectName = concerned.name;
                     break;
                 }
             notifications.push_back(std::move(taken));

@@ -13,6 +13,7 @@
 #include "HtmlStyleSheet.h"
 #include "HtmlTransform.h"
 #include "ReportWalk.h"
+#include "XmlText.h"
 
 #include <libxml/tree.h>
 
@@ -163,12 +164,12 @@ std::string Json(const std::string& series, const HistorySeries& history)
 
 void Attribute(xmlNodePtr node, const char* name, const std::string& value)
 {
-    xmlNewProp(node, BAD_CAST name, BAD_CAST value.c_str());
+    xmlNewProp(node, XmlText(name), XmlText(value));
 }
 
 xmlNodePtr Child(xmlNodePtr parent, xmlNsPtr ns, const char* name)
 {
-    return xmlNewChild(parent, ns, BAD_CAST name, nullptr);
+    return xmlNewChild(parent, ns, XmlText(name), nullptr);
 }
 
 void ChangeElements(xmlNodePtr parent, xmlNsPtr ns, const char* name, const std::vector<GroupChange>& changes)
@@ -189,11 +190,11 @@ void ChangeElements(xmlNodePtr parent, xmlNsPtr ns, const char* name, const std:
 // <tp:Failure class oid name first runs/>...</tp:History>
 xmlDocPtr Document(const std::string& series, const HistorySeries& history)
 {
-    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocPtr doc = xmlNewDoc(XmlText("1.0"));
     if (!doc)
         return nullptr;
-    xmlNodePtr root = xmlNewDocNode(doc, nullptr, BAD_CAST "History", nullptr);
-    xmlNsPtr ns = xmlNewNs(root, BAD_CAST cPageNamespace, BAD_CAST "tp");
+    xmlNodePtr root = xmlNewDocNode(doc, nullptr, XmlText("History"), nullptr);
+    xmlNsPtr ns = xmlNewNs(root, XmlText(cPageNamespace), XmlText("tp"));
     xmlSetNs(root, ns);
     xmlDocSetRootElement(doc, root);
     Attribute(root, "series", series);

@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "LibxmlMessages.h"
 #include "ProblemGroups.h"
+#include "XmlText.h"
 
 #include <cstring>
 #include <new>
@@ -350,10 +351,10 @@ void TrimmedReader::_addCounts()
     xmlNodePtr root = xmlDocGetRootElement(_doc);
     if (!root)
         return;
-    xmlNodePtr counts = xmlNewDocNode(_doc, nullptr, BAD_CAST "Counts", nullptr);
+    xmlNodePtr counts = xmlNewDocNode(_doc, nullptr, XmlText("Counts"), nullptr);
     if (!counts)
         return;
-    xmlNsPtr ns = xmlNewNs(counts, BAD_CAST cPageNamespace, BAD_CAST "tp");
+    xmlNsPtr ns = xmlNewNs(counts, XmlText(cPageNamespace), XmlText("tp"));
     xmlSetNs(counts, ns);
     auto number = [](long long n) { return std::to_string(n); };
     const std::pair<const char*, long long> totals[] = {
@@ -361,13 +362,13 @@ void TrimmedReader::_addCounts()
         {"metrics", _metrics}, {"classes", _classes},   {"dataSources", _dataSources},
         {"notifications", _notifications}};
     for (const auto& total : totals)
-        xmlNewProp(counts, BAD_CAST total.first, BAD_CAST number(total.second).c_str());
+        xmlNewProp(counts, XmlText(total.first), XmlText(number(total.second)));
     auto addItems = [&](const char* element, const char* key, const Tally& tally) {
         for (const auto& item : tally.Items())
         {
-            xmlNodePtr child = xmlNewChild(counts, ns, BAD_CAST element, nullptr);
-            xmlNewProp(child, BAD_CAST key, BAD_CAST item.first.c_str());
-            xmlNewProp(child, BAD_CAST "n", BAD_CAST number(item.second).c_str());
+            xmlNodePtr child = xmlNewChild(counts, ns, XmlText(element), nullptr);
+            xmlNewProp(child, XmlText(key), XmlText(item.first));
+            xmlNewProp(child, XmlText("n"), XmlText(number(item.second)));
         }
     };
     addItems("Type", "name", _types);
@@ -375,34 +376,34 @@ void TrimmedReader::_addCounts()
     addItems("Class", "ref", _objectClasses);
     addItems("Severity", "name", _severities);
     // The problem groups the page lists, and the objects they name.
-    xmlNewProp(counts, BAD_CAST "groups", BAD_CAST number(_plan.groupCount).c_str());
+    xmlNewProp(counts, XmlText("groups"), XmlText(number(_plan.groupCount)));
     static const char* const categories[] = {"Fatal", "Error", "Warning", "Info", "Debug", "Trace", "Unknown"};
     for (const ProblemGroup& group : _plan.groups)
     {
-        xmlNodePtr child = xmlNewChild(counts, ns, BAD_CAST "Group", nullptr);
-        xmlNewProp(child, BAD_CAST "sev", BAD_CAST categories[SeverityRank(group.severity)]);
-        xmlNewProp(child, BAD_CAST "code", BAD_CAST group.code.c_str());
-        xmlNewProp(child, BAD_CAST "n", BAD_CAST number(group.count).c_str());
-        xmlNewProp(child, BAD_CAST "objects", BAD_CAST number(group.objects).c_str());
-        xmlNewProp(child, BAD_CAST "msg", BAD_CAST group.message.c_str());
+        xmlNodePtr child = xmlNewChild(counts, ns, XmlText("Group"), nullptr);
+        xmlNewProp(child, XmlText("sev"), XmlText(categories[SeverityRank(group.severity)]));
+        xmlNewProp(child, XmlText("code"), XmlText(group.code));
+        xmlNewProp(child, XmlText("n"), XmlText(number(group.count)));
+        xmlNewProp(child, XmlText("objects"), XmlText(number(group.objects)));
+        xmlNewProp(child, XmlText("msg"), XmlText(group.message));
         for (const GroupExample& example : group.examples)
         {
-            xmlNodePtr item = xmlNewChild(child, ns, BAD_CAST "Example", nullptr);
-            xmlNewProp(item, BAD_CAST "ref", BAD_CAST example.id.c_str());
-            xmlNewProp(item, BAD_CAST "name", BAD_CAST example.name.c_str());
+            xmlNodePtr item = xmlNewChild(child, ns, XmlText("Example"), nullptr);
+            xmlNewProp(item, XmlText("ref"), XmlText(example.id));
+            xmlNewProp(item, XmlText("name"), XmlText(example.name));
             if (!example.oid.empty())
-                xmlNewProp(item, BAD_CAST "oid", BAD_CAST example.oid.c_str());
+                xmlNewProp(item, XmlText("oid"), XmlText(example.oid));
         }
     }
     // The objects that from and to links name and the tree does not hold.
     for (const auto& named : _named)
         if (!named.second.kept)
         {
-            xmlNodePtr child = xmlNewChild(counts, ns, BAD_CAST "Ref", nullptr);
-            xmlNewProp(child, BAD_CAST "id", BAD_CAST named.first.c_str());
-            xmlNewProp(child, BAD_CAST "name", BAD_CAST named.second.name.c_str());
+            xmlNodePtr child = xmlNewChild(counts, ns, XmlText("Ref"), nullptr);
+            xmlNewProp(child, XmlText("id"), XmlText(named.first));
+            xmlNewProp(child, XmlText("name"), XmlText(named.second.name));
             if (!named.second.oid.empty())
-                xmlNewProp(child, BAD_CAST "oid", BAD_CAST named.second.oid.c_str());
+                xmlNewProp(child, XmlText("oid"), XmlText(named.second.oid));
         }
     if (root->children)
         xmlAddPrevSibling(root->children, counts);
@@ -416,7 +417,7 @@ bool TrimmedReader::Read(const std::string& path, const std::atomic<bool>* stop,
     // libxml2 says what it says on this thread (no memory, at worst) to the
     // error line, not to standard error.
     LibxmlMessages messages;
-    _doc = xmlNewDoc(BAD_CAST "1.0");
+    _doc = xmlNewDoc(XmlText("1.0"));
     if (!_doc)
     {
         error = "out of memory";

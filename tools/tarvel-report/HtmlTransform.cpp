@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "LibxmlMessages.h"
+#include "XmlText.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -82,7 +83,7 @@ bool WritePage(const std::string& sheetPath, xmlDocPtr doc, long long maxRows, c
         XSLT_GET_IMPORT_PTR(encoding, sheet, encoding)
         xmlCharEncodingHandlerPtr encoder =
             encoding ? xmlFindCharEncodingHandler(reinterpret_cast<const char*>(encoding)) : nullptr;
-        if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(encoder->name), BAD_CAST "UTF-8"))
+        if (encoder && xmlStrEqual(XmlText(encoder->name), XmlText("UTF-8")))
             encoder = nullptr;
         SavedFile file(out);
         xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(WriteToFile, CloseNothing, &file, encoder);

@@ -116,9 +116,9 @@ void Collect(TarvelNode* root, Summary& summary)
             QelUnicodeString name, message;
             notification->GetNotification(severity, name, message);
             ++summary.notifications;
-            const TarvelBaseObject* object = ConcernedObject(node);
-            summary.groups.Add(severity, name.View(), message.View(), reinterpret_cast<std::uintptr_t>(object),
-                               [object] { return ExampleOf(*object); });
+            const TarvelBaseObject* grouped = ConcernedObject(node);
+            summary.groups.Add(severity, name.View(), message.View(), reinterpret_cast<std::uintptr_t>(grouped),
+                               [grouped] { return ExampleOf(*grouped); });
             const int index = SeverityIndex(severity);
             if (index < 0)
                 ++summary.otherSeverity;
