@@ -77,11 +77,11 @@ public:
     {
         ValueTypeMask = 0x0000FFFF,   ///< the value kind of a valued node
         ValueSetStatus = 0x10000,   ///< the value is set
-        LockedStatus = 0x20000,   ///< "isLocked" in a report; the library gives it no other effect
+        LockedStatus = 0x20000,   ///< "isLocked" in a report; the library only stores, writes and prints it
         InactiveStatus = 0x40000,   ///< "Inactive"; such nodes are dropped with NoInactiveFilter
         HiddenStatus = 0x80000,   ///< "Hidden"; such nodes are dropped with NoHiddenFilter
         DummyStatus = 0x100000,   ///< placeholder of a node not read yet
-        SensitiveStatus = 0x200000,   ///< "Sensitive" in a report; the library gives it no other effect
+        SensitiveStatus = 0x200000,   ///< "Sensitive" in a report; the library only stores, writes and prints it
         DeletedStatus = 0x400000,   ///< "Deleted": taken out of its tree
         PrivateStatus = 0x800000   ///< "Private": written as an encoded block, dropped without PrivateNodesFilter
     };
