@@ -18,7 +18,7 @@ public:
     /// The instant seconds after 1970-01-01 00:00:00 UTC.
     QelTime(long long seconds);
     ///@{
-    /// Copy the count of seconds, the whole of an instant.
+    /// Copy the instant: its count of seconds is all it holds.
     QelTime(const QelTime& other);
     QelTime& operator=(const QelTime& other);
     ///@}
