@@ -78,15 +78,15 @@
   <xsl:key name="object-by-id" match="Object | BaseObject | Mapping" use="@Id"/>
   <!-- The notifications under an object, by the object they concern: the
        nearest object or mapping above them. -->
-  <xsl:key name="notifications-by-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+  <xsl:key name="notifications-by-object" match="Notification[ancestor::*[self::Object or self::BaseObject or self::Mapping]]"
            use="generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])"/>
   <!-- Notifications by problem group: their severity ("Unknown" for one that
        is none of the six) and code; and by group and the object concerned. -->
-  <xsl:key name="problem-group" match="Notification"
+  <xsl:key name="problem-group" match="Notification[not(/*/tp:Counts)]"
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name)"/>
-  <xsl:key name="problem-group-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+  <xsl:key name="problem-group-object" match="Notification[not(/*/tp:Counts)][ancestor::*[self::Object or self::BaseObject or self::Mapping]]"
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1]))"/>
@@ -166,20 +166,12 @@
        than max-rows), when they are of severity Fatal or Error. -->
   <xsl:variable name="worstCount" select="(3 &gt; $limit) * $limit + not(3 &gt; $limit) * 3"/>
 
-  <!-- The notifications the page lists, and the objects they concern: a
-       table with more rows than max-rows shows these first. -->
-  <xsl:variable name="listedNotifications"
-                select="$sevFatal[position() &lt;= $qFatal] | $sevError[position() &lt;= $qError]
-                        | $sevWarning[position() &lt;= $qWarning] | $sevInfo[position() &lt;= $qInfo]
-                        | $sevDebug[position() &lt;= $qDebug] | $sevTrace[position() &lt;= $qTrace]
-                        | $sevOther[position() &lt;= $qUnknown]"/>
-  <xsl:variable name="listedObjects"
-                select="$listedNotifications/ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
-
   <!-- The tables of objects the page shows, "|class=rows|...| mappings=rows|":
-       rows is "*" when the table shows every row of its class, else the
-       "Id" of the last row shown among those no link leads to ("" for
-       none). A class of objects beyond the first 200 has no table. -->
+       rows is "*" when the table shows every row of its class, else
+       "bound/shown/linked": the "Id" of the last row shown among those no
+       link leads to ("" for none), the rows shown and how many of them the
+       listed notifications concern (linked). A class of objects beyond the
+       first 200 has no table. -->
   <xsl:variable name="tablesText">
     <xsl:call-template name="class-groups">
       <xsl:with-param name="part" select="'tables'"/>
@@ -188,7 +180,6 @@
       <xsl:text>| mappings=</xsl:text>
       <xsl:call-template name="table-rows">
         <xsl:with-param name="rows" select="$allMappings"/>
-        <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
         <xsl:with-param name="total" select="number($nMappings)"/>
         <xsl:with-param name="part" select="'bound'"/>
       </xsl:call-template>
@@ -575,16 +566,18 @@
        whole report): all of them when they fit in max-rows; else first the
        linked ones (the objects of the listed notifications, to which the
        notifications link), then the first others in report order, up to
-       max-rows in all. Part 'rows' applies
-       the row template to them, in report order; 'bound' gives the "Id" of
-       the last of the others (or "*" when every row is shown); 'count' how
-       many rows are shown; 'more' says how many rows are not shown (what
-       names them) and which are. -->
+       max-rows in all. Part 'bound' gives the table's entry of $tables
+       ("*" when every row is shown); 'rows' applies the row template to
+       the rows shown, in report order; 'more' says how many rows are not
+       shown (what names them) and which are. table: the table's name in
+       $tables, for 'rows' and 'more'. Each row's notifications are looked
+       at once for 'bound' and once for 'rows', whatever the number of rows
+       linked. -->
   <xsl:template name="table-rows">
     <xsl:param name="rows"/>
-    <xsl:param name="linked"/>
     <xsl:param name="total"/>
     <xsl:param name="part"/>
+    <xsl:param name="table" select="''"/>
     <xsl:param name="what" select="''"/>
     <xsl:choose>
       <xsl:when test="$total &lt;= $limit">
@@ -594,17 +587,22 @@
           <xsl:otherwise><xsl:apply-templates mode="row" select="$rows"/></xsl:otherwise>
         </xsl:choose>
       </xsl:when>
-      <xsl:otherwise>
+      <xsl:when test="$part = 'bound'">
+        <xsl:variable name="linked" select="count($rows[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))]])"/>
         <!-- A number, so that the rows' test does not count the linked rows
              again for each row. -->
-        <xsl:variable name="room" select="$limit - count($linked)"/>
+        <xsl:variable name="room" select="$limit - $linked"/>
         <!-- The first others lie among the first max-rows rows, of which no
              more than the linked ones are linked. -->
         <xsl:variable name="others" select="$rows[position() &lt;= $limit][not(key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))])][position() &lt;= $room]"/>
+        <xsl:value-of select="concat($others[last()]/@Id, '/', $linked + count($others), '/', $linked)"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="entry" select="substring-after(substring-before(substring-after($tables, concat('|', $table, '=')), '|'), '/')"/>
+        <xsl:variable name="linked" select="number(substring-after($entry, '/'))"/>
         <xsl:choose>
-          <xsl:when test="$part = 'bound'"><xsl:value-of select="$others[last()]/@Id"/></xsl:when>
           <xsl:when test="$part = 'more'">
-            <xsl:variable name="shown" select="count($linked) + count($others)"/>
+            <xsl:variable name="shown" select="number(substring-before($entry, '/'))"/>
             <p class="more">
               <xsl:text>Showing the first </xsl:text>
               <xsl:value-of select="format-number($shown, '#,##0')"/>
@@ -615,12 +613,18 @@
               <xsl:text>: </xsl:text>
               <strong><xsl:value-of select="format-number($total - $shown, '#,##0')"/> more</strong>
               <xsl:text> in the report.</xsl:text>
-              <xsl:if test="$linked">
+              <xsl:if test="$linked &gt; 0">
                 <xsl:text> Those that the notifications listed above concern come first, then the others in report order.</xsl:text>
               </xsl:if>
             </p>
           </xsl:when>
-          <xsl:otherwise><xsl:apply-templates mode="row" select="$linked | $others"/></xsl:otherwise>
+          <xsl:otherwise>
+            <xsl:variable name="room" select="$limit - $linked"/>
+            <!-- The last of the others: the rows shown are the linked ones
+                 and those up to it. -->
+            <xsl:variable name="last" select="$rows[position() &lt;= $limit][not(key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))])][position() &lt;= $room][last()]"/>
+            <xsl:apply-templates mode="row" select="$rows[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))] or ($last and generate-id((. | $last)[1]) = generate-id())]"/>
+          </xsl:otherwise>
         </xsl:choose>
       </xsl:otherwise>
     </xsl:choose>
@@ -640,13 +644,11 @@
     <xsl:param name="oid" select="true()"/>
     <!-- What the tool knows of an object its tree does not hold: name, oid. -->
     <xsl:param name="reference" select="key('reference-by-id', $id)"/>
-    <xsl:variable name="table">
-      <xsl:choose>
-        <xsl:when test="$object/self::Mapping"> mappings</xsl:when>
-        <xsl:otherwise><xsl:value-of select="$object/@class"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="bound" select="substring-before(substring-after($tables, concat('|', $table, '=')), '|')"/>
+    <xsl:variable name="table"
+                  select="concat(substring(' mappings', 1 div boolean($object/self::Mapping)),
+                                 substring(string($object/@class), 1 div not($object/self::Mapping)))"/>
+    <xsl:variable name="entry" select="substring-before(substring-after($tables, concat('|', $table, '=')), '|')"/>
+    <xsl:variable name="bound" select="concat(substring-before($entry, '/'), substring('*', 1 div ($entry = '*')))"/>
     <xsl:variable name="shown"
                   select="$object and contains($tables, concat('|', $table, '='))
                           and ($check = 'table' or $bound = '*' or $object[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))]]
@@ -977,7 +979,6 @@
         <xsl:value-of select="concat('|', $class, '=')"/>
         <xsl:call-template name="table-rows">
           <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-          <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
           <xsl:with-param name="total">
             <xsl:call-template name="class-total">
               <xsl:with-param name="class" select="$class"/>
@@ -1016,17 +1017,17 @@
             <tbody>
               <xsl:call-template name="table-rows">
                 <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-                <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
                 <xsl:with-param name="total" select="number($total)"/>
                 <xsl:with-param name="part" select="'rows'"/>
+                <xsl:with-param name="table" select="$class"/>
               </xsl:call-template>
             </tbody>
           </table>
           <xsl:call-template name="table-rows">
-            <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-            <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
+            <xsl:with-param name="rows" select="/.."/>
             <xsl:with-param name="total" select="number($total)"/>
             <xsl:with-param name="part" select="'more'"/>
+            <xsl:with-param name="table" select="$class"/>
             <xsl:with-param name="what" select="'objects of this class'"/>
           </xsl:call-template>
         </div>
@@ -1395,17 +1396,17 @@
             <tbody>
               <xsl:call-template name="table-rows">
                 <xsl:with-param name="rows" select="$allMappings"/>
-                <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
                 <xsl:with-param name="total" select="number($nMappings)"/>
                 <xsl:with-param name="part" select="'rows'"/>
+                <xsl:with-param name="table" select="' mappings'"/>
               </xsl:call-template>
             </tbody>
           </table>
           <xsl:call-template name="table-rows">
-            <xsl:with-param name="rows" select="$allMappings"/>
-            <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
+            <xsl:with-param name="rows" select="/.."/>
             <xsl:with-param name="total" select="number($nMappings)"/>
             <xsl:with-param name="part" select="'more'"/>
+            <xsl:with-param name="table" select="' mappings'"/>
             <xsl:with-param name="what" select="'mappings'"/>
           </xsl:call-template>
         </xsl:when>
