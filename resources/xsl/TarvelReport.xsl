@@ -47,7 +47,8 @@
 <xsl:stylesheet version="1.0"
                 xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
                 xmlns:tp="urn:tarvel-report:page"
-                exclude-result-prefixes="tp">
+                xmlns:exsl="http://exslt.org/common"
+                exclude-result-prefixes="tp exsl">
 
   <xsl:output method="html" encoding="UTF-8" indent="yes"
               doctype-system="about:legacy-compat"/>
@@ -82,7 +83,7 @@
            use="generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])"/>
   <!-- Notifications by problem group: their severity ("Unknown" for one that
        is none of the six) and code; and by group and the object concerned. -->
-  <xsl:key name="problem-group" match="Notification[not(/*/tp:Counts)]"
+  <xsl:key name="problem-group" match="Notification[not(/*/tp:Counts) and not(function-available('exsl:node-set'))]"
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name)"/>
@@ -90,6 +91,9 @@
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1]))"/>
+  <!-- Notifications by their generated id, for the grouping by sorting. -->
+  <xsl:key name="notification-by-id" match="Notification[not(/*/tp:Counts) and function-available('exsl:node-set')]"
+           use="generate-id()"/>
   <!-- The objects a trimmed report's links lead to that it does not hold. -->
   <xsl:key name="reference-by-id" match="tp:Ref" use="@id"/>
 
@@ -149,16 +153,83 @@
 
   <!-- The notifications grouped by severity and code. The tool gives the
        groups of the whole report in tp:Group elements; without them the
-       sheet groups the notifications itself: the first notification of each
+       sheet groups the notifications itself.
+
+       Where the processor has exsl:node-set (xsltproc), by sorting, in
+       time about linear in the notifications: one row per notification
+       (its group k, t 0 when it is the first of its group on its object
+       and 1 otherwise, its place i and id g), sorted by group, t and place,
+       so that each group is one run, its first objects first in report
+       order; the first row of each (group, t) run, with the following ones
+       that a group names as examples; then one element per group with its
+       count and objects from the places p of the runs. -->
+  <xsl:variable name="source" select="/"/>
+  <xsl:variable name="groupRowsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="$allNotifications">
+        <xsl:variable name="group" select="concat(concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace'))), '|', @Name)"/>
+        <n k="{$group}" i="{position()}" g="{generate-id()}"
+           t="{1 - (boolean(ancestor::*[self::Object or self::BaseObject or self::Mapping]) and generate-id() = generate-id(key('problem-group-object', concat($group, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])))[1]))}"/>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <xsl:variable name="groupSortedText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="exsl:node-set($groupRowsText)/n">
+        <xsl:sort select="@k"/>
+        <xsl:sort select="@t" data-type="number"/>
+        <xsl:sort select="@i" data-type="number"/>
+        <n k="{@k}" t="{@t}" i="{@i}" g="{@g}" p="{position()}"/>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <!-- Each step looks at a row's neighbours only through a step of the
+       form axis::n[number], which libxml2 takes in one step. -->
+  <xsl:variable name="groupRunsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="exsl:node-set($groupSortedText)/n[not(@k = preceding-sibling::n[1]/@k and @t = preceding-sibling::n[1]/@t)]">
+        <n k="{@k}" t="{@t}" i="{@i}" g="{@g}" p="{@p}">
+          <xsl:if test="@t = 0">
+            <xsl:for-each select="(. | following-sibling::n[1] | following-sibling::n[2] | following-sibling::n[3] | following-sibling::n[4])[@k = current()/@k and @t = 0]">
+              <e g="{@g}"/>
+            </xsl:for-each>
+          </xsl:if>
+        </n>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <xsl:variable name="groupsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:variable name="end" select="count($allNotifications) + 1"/>
+      <xsl:for-each select="exsl:node-set($groupRunsText)/n[not(@k = preceding-sibling::n[1]/@k)]">
+        <!-- The run of the group's other notifications, after the run of
+             its first ones on each object when it has both. -->
+        <xsl:variable name="second" select="(following-sibling::n[1])[@k = current()/@k]"/>
+        <xsl:variable name="next" select="((following-sibling::n[1])[not(@k = current()/@k)] | $second/following-sibling::n[1])[1]"/>
+        <xsl:variable name="nextPlace" select="sum($next/@p) + not($next) * $end"/>
+        <grp k="{@k}" n="{$nextPlace - @p}" objects="{(@t = 0) * (sum($second/@p) + not($second) * $nextPlace - @p)}">
+          <xsl:attribute name="g">
+            <xsl:choose>
+              <xsl:when test="$second and number($second/@i) &lt; number(@i)"><xsl:value-of select="$second/@g"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="@g"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:attribute>
+          <xsl:copy-of select="e"/>
+        </grp>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <!-- Elsewhere (in a browser without it) the first notification of each
        group (Muenchian grouping), found through the group's key. -->
   <xsl:variable name="groupLeaders"
-                select="$allNotifications[not($counts)][generate-id() = generate-id(key('problem-group',
+                select="$allNotifications[not($counts) and not(function-available('exsl:node-set'))][generate-id() = generate-id(key('problem-group',
                           concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                                  substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                                  '|', @Name))[1])]"/>
   <xsl:variable name="nGroups">
     <xsl:choose>
       <xsl:when test="$counts"><xsl:value-of select="number($counts/@groups)"/></xsl:when>
+      <xsl:when test="function-available('exsl:node-set')"><xsl:value-of select="count(exsl:node-set($groupsText)/grp)"/></xsl:when>
       <xsl:otherwise><xsl:value-of select="count($groupLeaders)"/></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
@@ -464,6 +535,32 @@
             <xsl:with-param name="message" select="string(@msg)"/>
             <xsl:with-param name="examples" select="tp:Example"/>
           </xsl:call-template>
+        </xsl:for-each>
+      </xsl:when>
+      <xsl:when test="function-available('exsl:node-set')">
+        <xsl:for-each select="exsl:node-set($groupsText)/grp">
+          <xsl:sort select="string-length(substring-before('|Fatal|Error|Warning|Info|Debug|Trace|Unknown|', concat('|', substring-before(@k, '|'), '|')))"
+                    data-type="number"/>
+          <xsl:sort select="@n" data-type="number" order="descending"/>
+          <xsl:sort select="substring-after(@k, '|')"/>
+          <xsl:if test="position() &lt;= $limit">
+            <xsl:variable name="position" select="position()"/>
+            <xsl:variable name="group" select="."/>
+            <xsl:for-each select="$source">
+              <xsl:for-each select="key('notification-by-id', $group/@g)">
+                <xsl:call-template name="problem-group">
+                  <xsl:with-param name="part" select="$part"/>
+                  <xsl:with-param name="position" select="$position"/>
+                  <xsl:with-param name="severity" select="substring-before($group/@k, '|')"/>
+                  <xsl:with-param name="code" select="string(@Name)"/>
+                  <xsl:with-param name="n" select="number($group/@n)"/>
+                  <xsl:with-param name="objects" select="number($group/@objects)"/>
+                  <xsl:with-param name="message" select="string(@msg)"/>
+                  <xsl:with-param name="examples" select="key('notification-by-id', $group/e/@g)"/>
+                </xsl:call-template>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:if>
         </xsl:for-each>
       </xsl:when>
       <xsl:otherwise>
