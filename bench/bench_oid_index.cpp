@@ -1,8 +1,9 @@
-// Cost of the OID index of an execution (a hash table of fixed dimension
-// 2003) as the number of objects grows: entering an OID, finding an OID that
-// is there and one that is not, deleting the execution with its objects,
-// deleting the object set while the index stays, and moving an object set
-// with its objects to another execution.
+// Cost of the OID index of an execution (a hash table that starts with 2003
+// buckets and grows with what it holds) as the number of objects grows:
+// entering an OID, finding an OID that is there and one that is not,
+// deleting the execution with its objects, deleting the object set while the
+// index stays, and moving an object set with its objects to another
+// execution.
 //
 // Each figure is reported per object ("per_object"), for 100,000 and
 // 1,000,000 objects with distinct OIDs.

@@ -209,8 +209,9 @@ void BM_ReportLife(benchmark::State& state)
     _figures[objects] = figures;
 }
 
-// The shapes a review found quadratic, each at two sizes ten times apart
-// (per-node cost in the counter ns_per_node; flat means equal at both).
+// Shapes that a naive structure makes quadratic, each at two sizes ten
+// times apart (per-node cost in the counter ns_per_node; flat means equal
+// at both).
 
 // A chain built downwards by Append while an execution (so an OID index)
 // exists.

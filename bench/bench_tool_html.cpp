@@ -10,6 +10,12 @@
 //   BM_HtmlUnbounded/N         html --max-rows 0 --max-bytes 0 alone: the
 //                              whole page, with its size (page_mb) and the
 //                              cost per megabyte of page
+//   BM_XsltprocGroupAgainstLoad/N
+//                              xsltproc with the installed sheet over a
+//                              report of N objects, each with one warning
+//                              of the same code (one problem group of N
+//                              notifications, grouped by the sheet itself),
+//                              against the bare load of the same report
 //   BM_HistoryAgainstLoads     history over 100 reports of 10,000 objects
 //                              against loading them one after the other in
 //                              one process
@@ -193,6 +199,72 @@ void BM_HtmlUnbounded(benchmark::State& state)
     state.counters["peak_mb_per_page_mb"] = peak / pageMiB;
 }
 BENCHMARK(BM_HtmlUnbounded)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A report of objects objects under one execution, each with the same
+// warning: one problem group of that many notifications.
+bool WriteOneGroupReport(const std::string& path, int objects)
+{
+    TarvelNode* root = new TarvelNode(2, nullptr);
+    root->SetName("Root");
+    TarvelExecution* execution = new TarvelExecution(root);
+    execution->SetName("Import");
+    TarvelSet* set = new TarvelSet(execution);
+    set->SetName("ObjectSet");
+    for (int i = 0; i < objects; ++i)
+    {
+        TarvelObject* object = new TarvelObject(set);
+        char text[32];
+        std::snprintf(text, sizeof text, "Part%07d", i);
+        object->SetName(QelUnicodeString(text));
+        (new TarvelNotification(object))->SetNotification(8, QelUnicodeString("W001"), QelUnicodeString("Weight rounded"));
+    }
+    const int result = root->SaveStreamAsFile(QelUnicodeString(path.c_str()), cBenchReportMask, QelUnicodeString(), 1);
+    root->Delete();
+    return result == 0;
+}
+
+void BM_XsltprocGroupAgainstLoad(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    const int objects = static_cast<int>(state.range(0));
+    const std::string path = TempPath("group" + std::to_string(objects) + ".xml");
+    if (!RunInChild([&] { return WriteOneGroupReport(path, objects); }).ok)
+    {
+        state.SkipWithError("the report could not be written");
+        return;
+    }
+    if (Written().empty())
+        std::atexit(RemoveWritten);
+    Written().push_back(path);
+    const std::string sheet = std::string(TARVEL_SOURCE_DIR) + "/resources/xsl/TarvelReport.xsl";
+    double load = 0, xslt = 0, loadPeak = 0, xsltPeak = 0;
+    for (auto _ : state)
+    {
+        const ProcessRun base = RunProgram(TARVEL_BARE_LOAD_CLIENT, {path});
+        const ProcessRun run =
+            RunProgram("/usr/bin/xsltproc", {"--novalid", "--nonet", "-o", TempPath("page.html"), sheet, path});
+        if (!base.ok || !run.ok)
+        {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        load += base.seconds;
+        xslt += run.seconds;
+        loadPeak = base.peakMiB > loadPeak ? base.peakMiB : loadPeak;
+        xsltPeak = run.peakMiB > xsltPeak ? run.peakMiB : xsltPeak;
+        state.SetIterationTime(base.seconds + run.seconds);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["notifications"] = objects;
+    state.counters["load_ms"] = 1000 * load / iterations;
+    state.counters["xsltproc_ms"] = 1000 * xslt / iterations;
+    state.counters["xsltproc_over_load"] = xslt / load;
+    state.counters["load_peak_mb"] = loadPeak;
+    state.counters["xsltproc_peak_mb"] = xsltPeak;
+    state.counters["peak_over_load"] = xsltPeak / loadPeak;
+}
+BENCHMARK(BM_XsltprocGroupAgainstLoad)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bare client of the series: loads each report into a fresh model and
 // deletes it before the next, in one process.

@@ -12,7 +12,9 @@ public:
     QelBaseUnknown();
     /// Adds one reference; answers the count.
     virtual unsigned long AddRef();
-    virtual unsigned long Release();       ///< the count left
+    /// Gives up one reference; answers the count left. The last one destroys
+    /// the object; a Release past it does nothing and answers 0.
+    virtual unsigned long Release();
 
 protected:
     virtual ~QelBaseUnknown();

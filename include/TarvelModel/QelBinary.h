@@ -10,7 +10,9 @@ class TARVEL_EXPORT QelBinary
 public:
     /// No bytes.
     QelBinary();
-    QelBinary(int length, const unsigned char* bytes);   ///< copies the bytes
+    /// A copy of length bytes (zeros when bytes is null); no bytes for a
+    /// length of 0 or less or when memory cannot be had.
+    QelBinary(int length, const unsigned char* bytes);
     /// A copy of the bytes of other (none when memory cannot be had).
     QelBinary(const QelBinary& other);
     ~QelBinary();
@@ -20,7 +22,7 @@ public:
     /// 1 when both hold the same bytes, else 0.
     int operator==(const QelBinary& other) const;
 
-    /// The number of bytes.
+    /// The number of bytes held; 0 when empty, getArray then answering null.
     int getLength() const;
     ///@{
     /// Null while the length is 0.

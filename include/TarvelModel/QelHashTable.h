@@ -34,15 +34,13 @@ public:
     void* Next(int& bucket, int& slot) const;
     /// Removes the first held item equal to item; answers it, or null.
     void* Remove(const void* item);
-    ///@{
     /// Removes the item at the position (as set by Next or LocatePosition);
     /// answers it, or null when that position holds nothing.
     void* RemovePosition(int bucket, int slot);
     /// Removes every item (the items themselves are untouched).
     void RemoveAll();
-    /// The number of items held.
+    /// The number of items held, each of equal items counted.
     int Size() const;
-    ///@}
 
 private:
     struct Impl;

@@ -92,16 +92,18 @@ public:
     int IsGrowing() const;
     ///@}
 
-    /// The number of items held.
+    /// The number of items held, those held back included.
     int Size() const;
-    /// The number of buckets.
+    /// The number of buckets, the one of the items held back not counted; 0
+    /// for a table that could have no buckets.
     int Dimension() const;
-    /// The number of buckets that hold no item.
+    /// The number of buckets that hold no item, among Dimension().
     int Unused() const;
     /// The number of items beyond the first of their bucket (items held back
     /// count among them).
     int Collisions() const;
-    /// Statistics on the standard output stream.
+    /// Two lines on the standard output stream: the dimension with the share
+    /// of unused buckets, the items with the share in collision.
     void PrintStats() const;
 
 private:

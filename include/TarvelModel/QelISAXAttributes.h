@@ -12,7 +12,8 @@
 class TARVEL_EXPORT QelISAXAttributes
 {
 public:
-    /// The number of attributes of the element.
+    /// The number of attributes of the start tag, namespace declarations not
+    /// counted; 0 for a tag without any.
     virtual int GetLength() const = 0;
     ///@{
     /// Null for an index outside 0 .. GetLength() - 1.

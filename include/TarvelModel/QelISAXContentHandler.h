@@ -15,24 +15,31 @@ class TARVEL_EXPORT QelISAXContentHandler : public QelBaseUnknown
 public:
     /// Before anything else of the document.
     virtual int StartDocument() = 0;
-    /// After the whole document was read.
+    /// After the whole document was read; not called when the parse failed
+    /// or a callback stopped it.
     virtual int EndDocument() = 0;
-    /// The start of an element, with its attributes.
+    /// The start of an element. uri is its namespace (empty without one),
+    /// localName the name without prefix, qName the name as written.
     virtual int StartElement(const char* uri, const char* localName, const char* qName,
                              const QelISAXAttributes& attributes) = 0;
-    /// The end of an element.
+    /// The end of an element, with the names its start was given.
     virtual int EndElement(const char* uri, const char* localName, const char* qName) = 0;
     /// Character data of the current element (possibly in several pieces).
     virtual int Characters(const char* text, int length) = 0;
-    /// White space that the document's grammar ignores.
+    /// White space that the document's grammar ignores. QelSAXReader never
+    /// calls it: expat hands all white space to Characters.
     virtual int IgnorableWhitespace(const char* text, int length) = 0;
-    /// A processing instruction: its target and data.
+    /// A processing instruction: its target and data (empty when it has none).
     virtual int ProcessingInstruction(const char* target, const char* data) = 0;
-    /// A namespace prefix comes into scope.
+    /// A namespace prefix comes into scope (prefix empty for the default
+    /// namespace), before the StartElement of the element that declares it.
     virtual int StartPrefixMapping(const char* prefix, const char* uri) = 0;
-    /// A namespace prefix goes out of scope.
+    /// A namespace prefix goes out of scope, after the EndElement of the
+    /// element that declared it.
     virtual int EndPrefixMapping(const char* prefix) = 0;
-    /// An entity the reader did not expand.
+    /// A reference to an entity whose declaration the reader did not read
+    /// (one in an external DTD, which is never loaded). References to
+    /// external entities are left out without any call.
     virtual int SkippedEntity(const char* name) = 0;
 
 protected:

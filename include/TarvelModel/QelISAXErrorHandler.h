@@ -9,13 +9,13 @@
 /// and the position, lines and columns counted from 1 (0 when unknown).
 struct QelSAXParseError
 {
-    /// The parser's message.
+    /// The parser's text for its error ("mismatched tag"); never null.
     const char* Message;
-    /// The system identifier of the input source.
+    /// The system identifier given to the input source, naming the document.
     const char* SystemId;
-    /// The line, from 1 (0 when unknown).
+    /// The line where the parser stopped, from 1 (0 when unknown).
     long Line;
-    /// The column, from 1 (0 when unknown).
+    /// The column where the parser stopped, from 1 (0 when unknown).
     long Column;
 };
 
@@ -24,11 +24,14 @@ struct QelSAXParseError
 class TARVEL_EXPORT QelISAXErrorHandler : public QelBaseUnknown
 {
 public:
-    /// A problem that does not stop the parse by itself.
+    /// A problem that does not stop the parse by itself. QelSAXReader never
+    /// calls it: expat reports no warnings.
     virtual int Warning(const QelSAXParseError& error) = 0;
-    /// A recoverable error.
+    /// A recoverable error. QelSAXReader never calls it: expat treats every
+    /// error as fatal.
     virtual int Error(const QelSAXParseError& error) = 0;
     /// An error that ends the parse (a document that is not well formed).
+    /// Not called when a content callback stopped the parse.
     virtual int FatalError(const QelSAXParseError& error) = 0;
 
 protected:

@@ -15,13 +15,16 @@ public:
     /// A copy of other (empty when memory cannot be had).
     QelListPtrTarvelNode(const QelListPtrTarvelNode& other);
     virtual ~QelListPtrTarvelNode();
-    /// Takes the entries of other.
+    /// Takes the entries of other (unchanged when memory cannot be had).
     QelListPtrTarvelNode& operator=(const QelListPtrTarvelNode& other);
 
-    /// 1 when both lists hold the same nodes in the same order, else 0.
+    ///@{
+    /// Compare entry by entry, by pointer: == answers 1 when both lists hold
+    /// the same nodes in the same order (two empty lists are equal), != answers
+    /// 1 when they differ in length or in any entry; the other answers 0.
     int operator==(const QelListPtrTarvelNode& other) const;
-    /// The negation of ==.
     int operator!=(const QelListPtrTarvelNode& other) const;
+    ///@}
 
     /// Entry at index 1 to Size(); outside that range a shared null slot.
     TarvelNode*& operator[](int index);
@@ -38,15 +41,18 @@ public:
     void RemoveAll(QelCollec::MemoryHandling handling = QelCollec::KeepMemory);
     /// Keeps the first occurrence of each node (the dropped entries go to removed when given); answers the number dropped.
     int RemoveDuplicates(QelListPtrTarvelNode* removed = nullptr);
-    /// Removes count entries from index; answers the number removed.
+    /// Removes count entries from index, later entries moving down; answers
+    /// the number removed (fewer at the end of the list, 0 for an index
+    /// outside 1 to Size()).
     int RemovePosition(int index, unsigned int count);
-    /// Removes the entry at index.
+    /// Removes the entry at index; an index outside 1 to Size() does nothing.
     void RemovePosition(int index);
     /// Removes the first occurrence of node; answers its index, 0 when absent.
     int RemoveValue(const TarvelNode* node);
-    /// The number of entries.
+    /// The number of entries, which is also the highest valid index.
     int Size() const;
-    /// Sets the number of entries; new entries are null.
+    /// Sets the number of entries: new entries are null, a negative size
+    /// empties the list; ignored when memory cannot be had.
     void Size(int size);
 };
 

@@ -26,21 +26,26 @@ public:
     /// The metaclass registered under className, or null.
     static const QelMetaClass* Find(const char* className);
 
-    /// The name of the class.
+    /// The name given to Obtain (the same pointer, never null for a
+    /// registered metaclass).
     const char* GetClassName() const;
-    /// The kind of the class, as registered.
+    /// The kind given to Obtain; the registry gives it no meaning.
     int GetClassKind() const;
     /// The metaclass of the base class, or null.
     const QelMetaClass* GetBaseMetaClass() const;
-    /// The text registered with the class.
+    /// The text given to Obtain (the same pointer, possibly null).
     const char* GetText() const;
-    /// The framework that supplies the class.
+    /// The name of the framework given to Obtain (the same pointer, possibly
+    /// null).
     const char* GetFramework() const;
-    /// The number registered with the class.
+    /// The number given to Obtain; the registry gives it no meaning.
     int GetNumber() const;
-    /// 1 when other is this metaclass or one of its bases, else 0.
+    /// 1 when other is this metaclass or one of its bases, else 0 (also for
+    /// a null other).
     int IsAKindOf(const QelMetaClass* other) const;
 
+    /// An empty entry (null name) of the constant-initialised registry;
+    /// callers obtain metaclasses with Obtain.
     constexpr QelMetaClass()
         : _className(nullptr), _classKind(0), _base(nullptr), _text(nullptr), _framework(nullptr), _number(0)
     {

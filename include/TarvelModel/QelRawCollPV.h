@@ -42,7 +42,9 @@ public:
     /// Removes the first occurrence; answers its index, 0 when absent.
     int RemoveValue(const void* item);
     ///@{
-    /// Removes count entries from index; answers the number removed.
+    /// Removes count entries from index, later entries moving down; answers
+    /// the number removed (fewer at the end of the list, 0 for an index
+    /// outside 1 to Size()).
     int RemovePosition(int index, unsigned int count);
     void RemovePosition(int index);
     ///@}
@@ -54,9 +56,10 @@ public:
     void RemoveAll(QelCollec::MemoryHandling handling = QelCollec::KeepMemory);
     ///@}
 
-    /// The number of entries.
+    /// The number of entries, which is also the highest valid index.
     int Size() const;
-    /// Sets the size; new entries are null. Ignored when memory cannot be had.
+    /// Sets the size: new entries are null, a negative size empties the list.
+    /// Ignored when memory cannot be had.
     void Size(int size);
 
 protected:

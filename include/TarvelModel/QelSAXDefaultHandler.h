@@ -31,7 +31,8 @@ public:
     long QueryInterface(const char* interfaceName, QelBaseUnknown** adapter);
 
     ///@{
-    /// Content callbacks.
+    /// Content callbacks of QelISAXContentHandler: each answers 0 and does
+    /// nothing here.
     virtual int StartDocument();
     virtual int EndDocument();
     virtual int StartElement(const char* uri, const char* localName, const char* qName,
@@ -45,7 +46,8 @@ public:
     virtual int SkippedEntity(const char* name);
     ///@}
     ///@{
-    /// Error callbacks.
+    /// Error callbacks of QelISAXErrorHandler: each answers 0 and does
+    /// nothing here.
     virtual int Warning(const QelSAXParseError& error);
     virtual int Error(const QelSAXParseError& error);
     virtual int FatalError(const QelSAXParseError& error);

@@ -13,7 +13,7 @@ public:
     /// A source reading the file at path.
     static QelSAXInputSource FromFile(const QelUnicodeString& path, const QelUnicodeString& systemId);
     /// A source reading length bytes of text (a document in UTF-8 or with its
-    /// own encoding declaration).
+    /// own encoding declaration); a null text is an empty one.
     static QelSAXInputSource FromText(const char* text, unsigned long length, const QelUnicodeString& systemId);
 
     ///@{
@@ -23,7 +23,8 @@ public:
     const QelUnicodeString& GetPath() const;
     /// The text of a text source; null for a file.
     const char* GetText() const;
-    /// The length in bytes of the text of a text source.
+    /// The length in bytes of the text of a text source; 0 for a file source
+    /// or a null text.
     unsigned long GetTextLength() const;
     /// The name of the source in error reports.
     const QelUnicodeString& GetSystemId() const;

@@ -25,11 +25,9 @@ public:
 
     /// A reader without handlers.
     QelSAXReader();
-    ///@{
     /// Releases the handlers it holds.
     ~QelSAXReader();
     QelSAXReader(const QelSAXReader&) = delete;
-    ///@}
     QelSAXReader& operator=(const QelSAXReader&) = delete;
 
     ///@{

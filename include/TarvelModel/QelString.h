@@ -18,40 +18,47 @@ public:
     /// The empty text.
     QelString();
     QelString(const char* text);                ///< null gives the empty text
-    QelString(const char* text, int length);    ///< the first length bytes
-    /// A copy of other.
+    /// The first length bytes of text, zero bytes included; the empty text
+    /// for a null text or a length below 1.
+    QelString(const char* text, int length);
+    /// A copy of other (the empty text when memory cannot be had).
     QelString(const QelString& other);
     /// Takes the text of other, which is left empty.
     QelString(QelString&& other) noexcept;
     ~QelString();
 
-    /// A copy of other.
+    /// Takes a copy of other's bytes (unchanged when memory cannot be had).
     QelString& operator=(const QelString& other);
     /// Takes the text of other, which is left empty.
     QelString& operator=(QelString&& other) noexcept;
     /// The bytes of text (null gives the empty text).
     QelString& operator=(const char* text);
 
-    /// 1 when both hold the same bytes, else 0.
+    ///@{
+    /// Compare the bytes, zero bytes inside included: == answers 1 for the
+    /// same bytes, != 1 for different ones; the other answers 0.
     int operator==(const QelString& other) const;
-    /// The negation of ==.
     int operator!=(const QelString& other) const;
+    ///@}
     /// 1 when this text comes first in byte order, else 0.
     int operator<(const QelString& other) const;
 
-    /// Appends text; answers this text.
+    /// Appends text, which may be this text itself; answers this text
+    /// (unchanged when memory cannot be had).
     QelString& Append(const QelString& text);
-    /// Appends text (null appends nothing); answers this text.
+    /// Appends text (null appends nothing); answers this text (unchanged
+    /// when memory cannot be had).
     QelString& Append(const char* text);
 
-    /// The length in bytes.
+    /// The length in bytes (a QelChar is one byte).
     int GetLengthInChar() const;
     int IsNull() const;                         ///< 1 for the empty text
     /// Never null; valid until the text next changes.
     const char* CastToCharPtr() const;
 
-    /// Sets the length: longer texts are padded with fill; keep is ignored
-    /// (the kept part is always the start of the text).
+    /// Sets the length: longer texts are padded with fill, a negative length
+    /// empties; keep is ignored (the kept part is always the start of the
+    /// text). Unchanged when memory cannot be had.
     void Resize(int length, QelChar fill = ' ', int keep = 1);
     /// Removes fill characters: mode 1 at the start, 2 at the end, 3 both.
     QelString& Strip(int mode = 3, QelChar fill = ' ');

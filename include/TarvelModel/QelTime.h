@@ -8,18 +8,20 @@
 class QelUnicodeString;
 
 /// An instant held as seconds since 1970-01-01 00:00:00 UTC in 64 bits.
-/// Zone codes: 0 is the local time zone of the host, 1 is UTC. Every date
-/// written to or read from a report uses zone 1.
+/// Zone codes: 0 is the local time zone of the host, 1 (and any other code)
+/// is UTC. Every date written to or read from a report uses zone 1. A time
+/// owns nothing: copies never fail.
 class TARVEL_EXPORT QelTime
 {
 public:
     QelTime();                           ///< 1970-01-01 00:00:00 UTC
     /// The instant seconds after 1970-01-01 00:00:00 UTC.
     QelTime(long long seconds);
-    /// The same instant as other.
+    ///@{
+    /// Copy the instant: its count of seconds is all it holds.
     QelTime(const QelTime& other);
-    /// The same instant as other.
     QelTime& operator=(const QelTime& other);
+    ///@}
     /// The instant seconds after 1970.
     QelTime& operator=(long long seconds);
     /// The instant seconds after 1970 (a signed 32-bit count).
@@ -36,21 +38,24 @@ public:
     int SetTime(int hour, int minute, int second, int zone);
     ///@}
 
-    /// The year in the zone.
+    ///@{
+    /// The fields of the instant in the zone: the year, month 1 to 12, day 1
+    /// to 31, hour 0 to 23, minute and second 0 to 59. Each answers 0 for an
+    /// instant the host's calendar functions cannot split.
     int GetYear(int zone) const;
-    int GetMonth(int zone) const;        ///< 1 to 12
-    int GetDay(int zone) const;          ///< 1 to 31
-    /// 0 to 23, in the zone.
+    int GetMonth(int zone) const;
+    int GetDay(int zone) const;
     int GetHour(int zone) const;
-    /// 0 to 59, in the zone.
     int GetMinute(int zone) const;
-    /// 0 to 59, in the zone.
     int GetSecond(int zone) const;
+    ///@}
 
-    /// strftime fields in the "C" locale, for example "%Y.%m.%d %H:%M:%S".
+    /// strftime fields in the "C" locale, for example "%Y.%m.%d %H:%M:%S";
+    /// empty for a null or empty format and for a result over 8191 bytes.
     QelUnicodeString ConvertToString(const char* format, int zone) const;
 
-    /// The current instant.
+    /// The current instant, in whole seconds. An instant has no zone despite
+    /// the name: its fields are local with zone 0.
     static QelTime GetCurrentLocalTime();
 
 private:

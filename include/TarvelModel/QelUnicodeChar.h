@@ -15,12 +15,15 @@ public:
     explicit QelUnicodeChar(unsigned int codePoint) : _code(codePoint) {}
     ///@}
 
-    /// The code point.
+    /// The code point as given: it is not checked to be a Unicode scalar
+    /// value (a surrogate or a value past U+10FFFF is kept).
     unsigned int GetCode() const { return _code; }
-    /// True for the same code point.
+    ///@{
+    /// Compare the code points alone, without case folding ('a' and 'A'
+    /// differ).
     bool operator==(const QelUnicodeChar& other) const { return _code == other._code; }
-    /// True for different code points.
     bool operator!=(const QelUnicodeChar& other) const { return _code != other._code; }
+    ///@}
 
 private:
     unsigned int _code;

@@ -29,13 +29,13 @@ public:
     QelUnicodeString(const char* utf8, int byteLength);
     /// The bytes of text, taken as UTF-8.
     QelUnicodeString(const QelString& text);
-    /// A copy of other.
+    /// A copy of other (the empty text when memory cannot be had).
     QelUnicodeString(const QelUnicodeString& other);
     /// Takes the text of other, which is left empty.
     QelUnicodeString(QelUnicodeString&& other) noexcept;
     ~QelUnicodeString();
 
-    /// A copy of other.
+    /// Takes a copy of other's text (unchanged when memory cannot be had).
     QelUnicodeString& operator=(const QelUnicodeString& other);
     /// Takes the text of other, which is left empty.
     QelUnicodeString& operator=(QelUnicodeString&& other) noexcept;
@@ -83,12 +83,15 @@ public:
     /// Nonzero when both texts are equal, 0 when they differ.
     int Compare(const QelUnicodeString& other) const;
 
-    /// Appends text; answers this text.
+    ///@{
+    /// Append to this text and answer it; it stays unchanged when memory
+    /// cannot be had. text may be this text itself; null utf8 appends
+    /// nothing and its invalid sequences become U+FFFD; a character that is
+    /// not a Unicode scalar value (a surrogate, past U+10FFFF) is U+FFFD.
     QelUnicodeString& Append(const QelUnicodeString& text);
-    /// Appends utf8 (null appends nothing); answers this text.
     QelUnicodeString& Append(const char* utf8);
-    /// Appends one character; answers this text.
     QelUnicodeString& Append(QelUnicodeChar c);
+    ///@}
 
     /// The length in characters (code points).
     int GetLengthInChar() const;

@@ -68,7 +68,7 @@ public:
     ///@{
     /// The type of a name (exact, case-sensitive); 0 for any other text.
     static TarvelObjectType GetObjectTypeFromName(const QelUnicodeString& name);
-    /// The object type.
+    /// The object type: Unknown until one is set or propagated from the class.
     TarvelObjectType GetObjectType() const;
     ///@}
     /// Stores the type; records no event. A code outside the object types
@@ -80,7 +80,8 @@ public:
     ///@{
     /// Stores what the run did with the object; answers 0.
     long SetOperation(const QelUnicodeString& operation);
-    /// A copy of the operation text.
+    /// A copy of the operation text (the report's "oper"); empty until one
+    /// is set.
     QelUnicodeString GetOperation() const;
     ///@}
 

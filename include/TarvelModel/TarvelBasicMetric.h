@@ -186,7 +186,8 @@ public:
     /// is none (0); 1 when one was there; 0x80004005 (null) when it cannot be
     /// made. The metric owns it as a child.
     long AddEnumConstraint(class TarvelEnum*& enumeration);
-    /// The constraint, or null.
+    /// The constraint (the first enumeration child), or null; none is made
+    /// here.
     class TarvelEnum* SearchForEnumConstraint() const;
 
     /// name, flags (the status word without the kind), text form and the

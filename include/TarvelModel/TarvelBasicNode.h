@@ -77,13 +77,13 @@ public:
     {
         ValueTypeMask = 0x0000FFFF,   ///< the value kind of a valued node
         ValueSetStatus = 0x10000,   ///< the value is set
-        LockedStatus = 0x20000,   ///< locked
-        InactiveStatus = 0x40000,   ///< inactive
-        HiddenStatus = 0x80000,   ///< hidden
+        LockedStatus = 0x20000,   ///< "isLocked" in a report; the library only stores, writes and prints it
+        InactiveStatus = 0x40000,   ///< "Inactive"; such nodes are dropped with NoInactiveFilter
+        HiddenStatus = 0x80000,   ///< "Hidden"; such nodes are dropped with NoHiddenFilter
         DummyStatus = 0x100000,   ///< placeholder of a node not read yet
-        SensitiveStatus = 0x200000,   ///< sensitive
-        DeletedStatus = 0x400000,   ///< taken out of its tree
-        PrivateStatus = 0x800000   ///< private: written as an encoded block
+        SensitiveStatus = 0x200000,   ///< "Sensitive" in a report; the library only stores, writes and prints it
+        DeletedStatus = 0x400000,   ///< "Deleted": taken out of its tree
+        PrivateStatus = 0x800000   ///< "Private": written as an encoded block, dropped without PrivateNodesFilter
     };
 
     /// Event kinds reported to the transaction of the tree (one bit each).
@@ -155,13 +155,13 @@ public:
         NewDeleteTrace = 0x1,         ///< creation and deletion of objects
         SearchTrace = 0x2,            ///< search and locate operations
         XmlTrace = 0x4,               ///< report writing and loading
-        GuiTrace = 0x8,               ///< user interface
+        GuiTrace = 0x8,               ///< a caller's user interface
         ReconciliationTrace = 0x10,   ///< reconciliation set-up
         OidTrace = 0x20,              ///< OID management
         ServiceTrace = 0x40,          ///< the report service: one line per operation
         TransactionTrace = 0x80,      ///< transactions
         MetricTrace = 0x100,          ///< metric valuation
-        OptionalTrace = 0x200         ///< optional trace
+        OptionalTrace = 0x200         ///< free for a caller's own traces
     };
 
     /// Bits of the process-wide option word (SetOptions).
@@ -329,7 +329,8 @@ public:
     // ---- Options (process-wide) ------------------------------------------
 
     ///@{
-    /// Bit 1 selects the compact object form of the report.
+    /// The process-wide option word, stored as given (TarvelOptionBit): bit
+    /// 1 selects the compact object form of the report.
     static void SetOptions(int word);
     static int GetOptions();
     ///@}
@@ -374,11 +375,16 @@ public:
     /// The name of a value kind code; "string" for any other code.
     static QelUnicodeString GetValueTypeName(int code);
     ///@{
-    /// Binary text: two hexadecimal digits per byte.
+    /// Binary text: two hexadecimal digits per byte, written in upper case
+    /// into pair[0] and pair[1] (no zero byte after them) and read in either
+    /// case. Encoding answers 0; decoding 0, or 1 with byte untouched when
+    /// either character is not a hexadecimal digit.
     static int EncodeBinaryCharacter(unsigned char byte, char* const pair);
     static int DecodeBinaryCharacter(const char* const pair, unsigned char& byte);
     ///@}
-    /// The translated text of a message-catalog key.
+    /// text = the catalog text of key, a catalog name, ".", and a message key
+    /// ("Units.Length"): 0. 1 with text = key when key has no such form or no
+    /// catalog holds the message.
     static long ComputeNlsNameFromKey(const QelUnicodeString& key, QelUnicodeString& text);
 
     // ---- Vocabulary ------------------------------------------------------

@@ -26,7 +26,7 @@ public:
     /// Stores kind (8 for a code that is not a kind) and records a data
     /// modification in every case.
     void SetValueType(int kind);
-    /// A copy of the alias.
+    /// A copy of the alias (the report's "alias"); empty until one is set.
     QelUnicodeString GetAlias() const;
     /// Stores alias unchanged; answers 0 and records no event.
     long SetAlias(const QelUnicodeString& alias);

@@ -27,7 +27,8 @@ public:
     ///@{
     /// Stores the type text; records a data modification.
     void SetRepositoryType(const QelUnicodeString& type);
-    /// A copy of the repository type.
+    /// A copy of the repository type (the report's "type"); empty until one
+    /// is set.
     QelUnicodeString GetRepositoryType() const;
     ///@}
     /// Empties out and appends, in usage order, each user of this data source

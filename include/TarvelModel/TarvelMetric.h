@@ -23,7 +23,9 @@ public:
 
     /// A copy of the key (the node name).
     QelUnicodeString GetKey() const;
-    /// A copy of the label.
+    /// A copy of the label: the key's catalog text, the key itself when no
+    /// catalog translates it, or the "nls" text read from a report; empty
+    /// until one is set.
     QelUnicodeString GetNlsLabel() const;
     /// Names the metric with key without surrounding blanks and translates
     /// it into the label; records a data modification. 0 when translated,

@@ -95,7 +95,8 @@ public:
     int AddOneObjectUsage(TarvelNode* user);
     /// Removes one entry of user. 0, or 1 for a null user or without a list.
     int SuppressObjectUsage(TarvelNode* user);
-    /// The entry at index (from 1), or null.
+    /// The user listed at index (from 1, in usage order), or null outside
+    /// the list.
     TarvelNode* GetUsageObject(int index) const;
     /// The number of entries of type (every entry for type 2).
     int GetObjectCounter(int type) const;
@@ -143,6 +144,8 @@ public:
     long GetApplicationObject(QelBaseUnknown** object) const;
 
 protected:
+    /// The hash function of the OID indexes: the hash of the node's OID (0
+    /// for null).
     static unsigned int ComputeHashOid(const void* node);
     ///@{
     /// Data a subclass keeps for a while beside the node (owned by the
@@ -150,8 +153,10 @@ protected:
     /// it answers false without memory for it (nothing changes).
     void* _getSideData() const;
     bool _setSideData(void* data);
-    static int CompareOid(const void* a, const void* b);
     ///@}
+    /// The compare function of the OID indexes: 0 when both nodes carry the
+    /// same OID, 1 otherwise and for a null node.
+    static int CompareOid(const void* a, const void* b);
 
 private:
     friend class TarvelBasicNode;

@@ -21,7 +21,8 @@ public:
     virtual ~TarvelOption();
 
     ///@{
-    /// Copies of the default value and the filtering tag.
+    /// Copies of the default value and the filtering tag (the report's
+    /// "default" and "filtering"), as stored; empty until set.
     QelUnicodeString GetDefaultValue() const;
     QelUnicodeString GetFilteringTag() const;
     ///@}

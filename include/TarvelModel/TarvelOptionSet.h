@@ -28,13 +28,16 @@ public:
     long SetKey(const QelUnicodeString& key);
     /// A copy of the key (the node name).
     QelUnicodeString GetKey() const;
-    /// A copy of the label.
+    /// A copy of the label: the key's catalog text, the key itself when no
+    /// catalog translates it, or the "nls" text read from a report; empty
+    /// until one is set.
     QelUnicodeString GetNlsLabel() const;
     ///@}
     ///@{
     /// Stores the tag; records a data modification and answers 0.
     long SetFilteringTag(const QelUnicodeString& tag);
-    /// A copy of the filtering tag.
+    /// A copy of the filtering tag (the report's "filtering"); empty until
+    /// one is set.
     QelUnicodeString GetFilteringTag() const;
     ///@}
 

@@ -141,7 +141,8 @@ public:
     /// father, an allocation failure, a valueType that is no kind or a date
     /// text that does not decode; QEL_S_FALSE for a message-catalog key
     /// without a translation or a kind that has no text form (timestamp,
-    /// Object, Node), nothing stored.
+    /// Object, Node), nothing stored. An attribute whose text was not stored
+    /// still has the kind valueType (string for a code that is no kind).
     static long CreateAttribute(TarvelNode* father, const QelUnicodeString& name, int valueType,
                                 const QelUnicodeString& value, int setValue, TarvelAttribute*& attribute);
     /// A new attribute under father; with setValue nonzero it takes values as

@@ -293,7 +293,8 @@ private:
     };
 
     ///@{
-    /// The part of _reserveText that flushes or grows the storage.
+    /// The steps behind _reserveText: flushing the storage to the file
+    /// (opening its temporary file first) or growing it.
     int _makeRoom(unsigned long long characters, char*& place);
     int _bufferReallocation(unsigned long long needed);
     int _flushBufferOnDisk();

@@ -97,7 +97,8 @@ public:
     /// The number of openings so far (the order of the next partial journal file).
     int GetTransactionOrder() const;
     ///@}
-    /// The named nodes of the session.
+    /// The number of named nodes in the session: those of its tree, a node
+    /// whose deletion is kept for the close no longer counted.
     int GetNumberOfNodesInSession() const;
 
     // ---- Events ----------------------------------------------------------
@@ -184,11 +185,11 @@ private:
     void _dropRecord(const TarvelBasicNode* node, int always);
     /// Takes a named node into the session: a fresh id, counted.
     void _join(TarvelNode* node);
-    ///@{
     /// Takes a node out of the session (id record, count).
     void _leaveSession(TarvelBasicNode* node);
+    /// Drops every record; with destroyKept the nodes whose deletion was
+    /// kept for the close are destroyed as well.
     void _freeRecords(int destroyKept);
-    ///@}
     /// Raises the last instance id above an id read from a report.
     void _raiseLastInstanceId(int id);
     /// Records that top and its subtree leave this tree while it is open, so

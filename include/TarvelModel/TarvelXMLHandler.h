@@ -174,9 +174,11 @@ private:
     int _ownsIdTable;
     /// No node held the current element's id when the element began.
     int _idUnheld;
-    ///@{
     /// Steps spent by _isOnStack (the outermost handler's count serves).
     unsigned long _checkSteps;
+    ///@{
+    /// The name and value handed to GetFromStream, kept from one attribute
+    /// to the next so that their room is reused.
     QelUnicodeString _name;
     QelUnicodeString _value;
     ///@}

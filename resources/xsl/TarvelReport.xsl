@@ -47,7 +47,8 @@
 <xsl:stylesheet version="1.0"
                 xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
                 xmlns:tp="urn:tarvel-report:page"
-                exclude-result-prefixes="tp">
+                xmlns:exsl="http://exslt.org/common"
+                exclude-result-prefixes="tp exsl">
 
   <xsl:output method="html" encoding="UTF-8" indent="yes"
               doctype-system="about:legacy-compat"/>
@@ -78,18 +79,21 @@
   <xsl:key name="object-by-id" match="Object | BaseObject | Mapping" use="@Id"/>
   <!-- The notifications under an object, by the object they concern: the
        nearest object or mapping above them. -->
-  <xsl:key name="notifications-by-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+  <xsl:key name="notifications-by-object" match="Notification[ancestor::*[self::Object or self::BaseObject or self::Mapping]]"
            use="generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])"/>
   <!-- Notifications by problem group: their severity ("Unknown" for one that
        is none of the six) and code; and by group and the object concerned. -->
-  <xsl:key name="problem-group" match="Notification"
+  <xsl:key name="problem-group" match="Notification[not(/*/tp:Counts) and not(function-available('exsl:node-set'))]"
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name)"/>
-  <xsl:key name="problem-group-object" match="Notification[ancestor::Object or ancestor::BaseObject or ancestor::Mapping]"
+  <xsl:key name="problem-group-object" match="Notification[not(/*/tp:Counts)][ancestor::*[self::Object or self::BaseObject or self::Mapping]]"
            use="concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                        '|', @Name, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1]))"/>
+  <!-- Notifications by their generated id, for the grouping by sorting. -->
+  <xsl:key name="notification-by-id" match="Notification[not(/*/tp:Counts) and function-available('exsl:node-set')]"
+           use="generate-id()"/>
   <!-- The objects a trimmed report's links lead to that it does not hold. -->
   <xsl:key name="reference-by-id" match="tp:Ref" use="@id"/>
 
@@ -149,16 +153,83 @@
 
   <!-- The notifications grouped by severity and code. The tool gives the
        groups of the whole report in tp:Group elements; without them the
-       sheet groups the notifications itself: the first notification of each
+       sheet groups the notifications itself.
+
+       Where the processor has exsl:node-set (xsltproc), by sorting, in
+       time about linear in the notifications: one row per notification
+       (its group k, t 0 when it is the first of its group on its object
+       and 1 otherwise, its place i and id g), sorted by group, t and place,
+       so that each group is one run, its first objects first in report
+       order; the first row of each (group, t) run, with the following ones
+       that a group names as examples; then one element per group with its
+       count and objects from the places p of the runs. -->
+  <xsl:variable name="source" select="/"/>
+  <xsl:variable name="groupRowsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="$allNotifications">
+        <xsl:variable name="group" select="concat(concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace'))), '|', @Name)"/>
+        <n k="{$group}" i="{position()}" g="{generate-id()}"
+           t="{1 - (boolean(ancestor::*[self::Object or self::BaseObject or self::Mapping]) and generate-id() = generate-id(key('problem-group-object', concat($group, '|', generate-id(ancestor::*[self::Object or self::BaseObject or self::Mapping][1])))[1]))}"/>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <xsl:variable name="groupSortedText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="exsl:node-set($groupRowsText)/n">
+        <xsl:sort select="@k"/>
+        <xsl:sort select="@t" data-type="number"/>
+        <xsl:sort select="@i" data-type="number"/>
+        <n k="{@k}" t="{@t}" i="{@i}" g="{@g}" p="{position()}"/>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <!-- Each step looks at a row's neighbours only through a step of the
+       form axis::n[number], which libxml2 takes in one step. -->
+  <xsl:variable name="groupRunsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:for-each select="exsl:node-set($groupSortedText)/n[not(@k = preceding-sibling::n[1]/@k and @t = preceding-sibling::n[1]/@t)]">
+        <n k="{@k}" t="{@t}" i="{@i}" g="{@g}" p="{@p}">
+          <xsl:if test="@t = 0">
+            <xsl:for-each select="(. | following-sibling::n[1] | following-sibling::n[2] | following-sibling::n[3] | following-sibling::n[4])[@k = current()/@k and @t = 0]">
+              <e g="{@g}"/>
+            </xsl:for-each>
+          </xsl:if>
+        </n>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <xsl:variable name="groupsText">
+    <xsl:if test="not($counts) and function-available('exsl:node-set')">
+      <xsl:variable name="end" select="count($allNotifications) + 1"/>
+      <xsl:for-each select="exsl:node-set($groupRunsText)/n[not(@k = preceding-sibling::n[1]/@k)]">
+        <!-- The run of the group's other notifications, after the run of
+             its first ones on each object when it has both. -->
+        <xsl:variable name="second" select="(following-sibling::n[1])[@k = current()/@k]"/>
+        <xsl:variable name="next" select="((following-sibling::n[1])[not(@k = current()/@k)] | $second/following-sibling::n[1])[1]"/>
+        <xsl:variable name="nextPlace" select="sum($next/@p) + not($next) * $end"/>
+        <grp k="{@k}" n="{$nextPlace - @p}" objects="{(@t = 0) * (sum($second/@p) + not($second) * $nextPlace - @p)}">
+          <xsl:attribute name="g">
+            <xsl:choose>
+              <xsl:when test="$second and number($second/@i) &lt; number(@i)"><xsl:value-of select="$second/@g"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="@g"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:attribute>
+          <xsl:copy-of select="e"/>
+        </grp>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:variable>
+  <!-- Elsewhere (in a browser without it) the first notification of each
        group (Muenchian grouping), found through the group's key. -->
   <xsl:variable name="groupLeaders"
-                select="$allNotifications[not($counts)][generate-id() = generate-id(key('problem-group',
+                select="$allNotifications[not($counts) and not(function-available('exsl:node-set'))][generate-id() = generate-id(key('problem-group',
                           concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                                  substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')),
                                  '|', @Name))[1])]"/>
   <xsl:variable name="nGroups">
     <xsl:choose>
       <xsl:when test="$counts"><xsl:value-of select="number($counts/@groups)"/></xsl:when>
+      <xsl:when test="function-available('exsl:node-set')"><xsl:value-of select="count(exsl:node-set($groupsText)/grp)"/></xsl:when>
       <xsl:otherwise><xsl:value-of select="count($groupLeaders)"/></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
@@ -166,20 +237,12 @@
        than max-rows), when they are of severity Fatal or Error. -->
   <xsl:variable name="worstCount" select="(3 &gt; $limit) * $limit + not(3 &gt; $limit) * 3"/>
 
-  <!-- The notifications the page lists, and the objects they concern: a
-       table with more rows than max-rows shows these first. -->
-  <xsl:variable name="listedNotifications"
-                select="$sevFatal[position() &lt;= $qFatal] | $sevError[position() &lt;= $qError]
-                        | $sevWarning[position() &lt;= $qWarning] | $sevInfo[position() &lt;= $qInfo]
-                        | $sevDebug[position() &lt;= $qDebug] | $sevTrace[position() &lt;= $qTrace]
-                        | $sevOther[position() &lt;= $qUnknown]"/>
-  <xsl:variable name="listedObjects"
-                select="$listedNotifications/ancestor::*[self::Object or self::BaseObject or self::Mapping][1]"/>
-
   <!-- The tables of objects the page shows, "|class=rows|...| mappings=rows|":
-       rows is "*" when the table shows every row of its class, else the
-       "Id" of the last row shown among those no link leads to ("" for
-       none). A class of objects beyond the first 200 has no table. -->
+       rows is "*" when the table shows every row of its class, else
+       "bound/shown/linked": the "Id" of the last row shown among those no
+       link leads to ("" for none), the rows shown and how many of them the
+       listed notifications concern (linked). A class of objects beyond the
+       first 200 has no table. -->
   <xsl:variable name="tablesText">
     <xsl:call-template name="class-groups">
       <xsl:with-param name="part" select="'tables'"/>
@@ -188,7 +251,6 @@
       <xsl:text>| mappings=</xsl:text>
       <xsl:call-template name="table-rows">
         <xsl:with-param name="rows" select="$allMappings"/>
-        <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
         <xsl:with-param name="total" select="number($nMappings)"/>
         <xsl:with-param name="part" select="'bound'"/>
       </xsl:call-template>
@@ -475,6 +537,32 @@
           </xsl:call-template>
         </xsl:for-each>
       </xsl:when>
+      <xsl:when test="function-available('exsl:node-set')">
+        <xsl:for-each select="exsl:node-set($groupsText)/grp">
+          <xsl:sort select="string-length(substring-before('|Fatal|Error|Warning|Info|Debug|Trace|Unknown|', concat('|', substring-before(@k, '|'), '|')))"
+                    data-type="number"/>
+          <xsl:sort select="@n" data-type="number" order="descending"/>
+          <xsl:sort select="substring-after(@k, '|')"/>
+          <xsl:if test="position() &lt;= $limit">
+            <xsl:variable name="position" select="position()"/>
+            <xsl:variable name="group" select="."/>
+            <xsl:for-each select="$source">
+              <xsl:for-each select="key('notification-by-id', $group/@g)">
+                <xsl:call-template name="problem-group">
+                  <xsl:with-param name="part" select="$part"/>
+                  <xsl:with-param name="position" select="$position"/>
+                  <xsl:with-param name="severity" select="substring-before($group/@k, '|')"/>
+                  <xsl:with-param name="code" select="string(@Name)"/>
+                  <xsl:with-param name="n" select="number($group/@n)"/>
+                  <xsl:with-param name="objects" select="number($group/@objects)"/>
+                  <xsl:with-param name="message" select="string(@msg)"/>
+                  <xsl:with-param name="examples" select="key('notification-by-id', $group/e/@g)"/>
+                </xsl:call-template>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:when>
       <xsl:otherwise>
         <xsl:for-each select="$groupLeaders">
           <xsl:sort select="string-length(substring-before('|Fatal|Error|Warning|Info|Debug|Trace|Unknown|', concat('|', concat(substring(@Sev, 1, 99 * (@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace')), substring('Unknown', 1, 99 * not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace'))), '|')))"
@@ -575,16 +663,18 @@
        whole report): all of them when they fit in max-rows; else first the
        linked ones (the objects of the listed notifications, to which the
        notifications link), then the first others in report order, up to
-       max-rows in all. Part 'rows' applies
-       the row template to them, in report order; 'bound' gives the "Id" of
-       the last of the others (or "*" when every row is shown); 'count' how
-       many rows are shown; 'more' says how many rows are not shown (what
-       names them) and which are. -->
+       max-rows in all. Part 'bound' gives the table's entry of $tables
+       ("*" when every row is shown); 'rows' applies the row template to
+       the rows shown, in report order; 'more' says how many rows are not
+       shown (what names them) and which are. table: the table's name in
+       $tables, for 'rows' and 'more'. Each row's notifications are looked
+       at once for 'bound' and once for 'rows', whatever the number of rows
+       linked. -->
   <xsl:template name="table-rows">
     <xsl:param name="rows"/>
-    <xsl:param name="linked"/>
     <xsl:param name="total"/>
     <xsl:param name="part"/>
+    <xsl:param name="table" select="''"/>
     <xsl:param name="what" select="''"/>
     <xsl:choose>
       <xsl:when test="$total &lt;= $limit">
@@ -594,17 +684,22 @@
           <xsl:otherwise><xsl:apply-templates mode="row" select="$rows"/></xsl:otherwise>
         </xsl:choose>
       </xsl:when>
-      <xsl:otherwise>
+      <xsl:when test="$part = 'bound'">
+        <xsl:variable name="linked" select="count($rows[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))]])"/>
         <!-- A number, so that the rows' test does not count the linked rows
              again for each row. -->
-        <xsl:variable name="room" select="$limit - count($linked)"/>
+        <xsl:variable name="room" select="$limit - $linked"/>
         <!-- The first others lie among the first max-rows rows, of which no
              more than the linked ones are linked. -->
         <xsl:variable name="others" select="$rows[position() &lt;= $limit][not(key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))])][position() &lt;= $room]"/>
+        <xsl:value-of select="concat($others[last()]/@Id, '/', $linked + count($others), '/', $linked)"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="entry" select="substring-after(substring-before(substring-after($tables, concat('|', $table, '=')), '|'), '/')"/>
+        <xsl:variable name="linked" select="number(substring-after($entry, '/'))"/>
         <xsl:choose>
-          <xsl:when test="$part = 'bound'"><xsl:value-of select="$others[last()]/@Id"/></xsl:when>
           <xsl:when test="$part = 'more'">
-            <xsl:variable name="shown" select="count($linked) + count($others)"/>
+            <xsl:variable name="shown" select="number(substring-before($entry, '/'))"/>
             <p class="more">
               <xsl:text>Showing the first </xsl:text>
               <xsl:value-of select="format-number($shown, '#,##0')"/>
@@ -615,12 +710,18 @@
               <xsl:text>: </xsl:text>
               <strong><xsl:value-of select="format-number($total - $shown, '#,##0')"/> more</strong>
               <xsl:text> in the report.</xsl:text>
-              <xsl:if test="$linked">
+              <xsl:if test="$linked &gt; 0">
                 <xsl:text> Those that the notifications listed above concern come first, then the others in report order.</xsl:text>
               </xsl:if>
             </p>
           </xsl:when>
-          <xsl:otherwise><xsl:apply-templates mode="row" select="$linked | $others"/></xsl:otherwise>
+          <xsl:otherwise>
+            <xsl:variable name="room" select="$limit - $linked"/>
+            <!-- The last of the others: the rows shown are the linked ones
+                 and those up to it. -->
+            <xsl:variable name="last" select="$rows[position() &lt;= $limit][not(key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))])][position() &lt;= $room][last()]"/>
+            <xsl:apply-templates mode="row" select="$rows[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))] or ($last and generate-id((. | $last)[1]) = generate-id())]"/>
+          </xsl:otherwise>
         </xsl:choose>
       </xsl:otherwise>
     </xsl:choose>
@@ -640,13 +741,11 @@
     <xsl:param name="oid" select="true()"/>
     <!-- What the tool knows of an object its tree does not hold: name, oid. -->
     <xsl:param name="reference" select="key('reference-by-id', $id)"/>
-    <xsl:variable name="table">
-      <xsl:choose>
-        <xsl:when test="$object/self::Mapping"> mappings</xsl:when>
-        <xsl:otherwise><xsl:value-of select="$object/@class"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="bound" select="substring-before(substring-after($tables, concat('|', $table, '=')), '|')"/>
+    <xsl:variable name="table"
+                  select="concat(substring(' mappings', 1 div boolean($object/self::Mapping)),
+                                 substring(string($object/@class), 1 div not($object/self::Mapping)))"/>
+    <xsl:variable name="entry" select="substring-before(substring-after($tables, concat('|', $table, '=')), '|')"/>
+    <xsl:variable name="bound" select="concat(substring-before($entry, '/'), substring('*', 1 div ($entry = '*')))"/>
     <xsl:variable name="shown"
                   select="$object and contains($tables, concat('|', $table, '='))
                           and ($check = 'table' or $bound = '*' or $object[key('notifications-by-object', generate-id())[((@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, concat('|', @Sev, '|')) or (@Sev = $partlyListed and generate-id((. | $lastListed)[1]) = generate-id()))) or (not(@Sev = 'Fatal' or @Sev = 'Error' or @Sev = 'Warning' or @Sev = 'Info' or @Sev = 'Debug' or @Sev = 'Trace') and (contains($listedSeverities, '|Unknown|') or ($partlyListed = 'Unknown' and generate-id((. | $lastListed)[1]) = generate-id())))]]
@@ -977,7 +1076,6 @@
         <xsl:value-of select="concat('|', $class, '=')"/>
         <xsl:call-template name="table-rows">
           <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-          <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
           <xsl:with-param name="total">
             <xsl:call-template name="class-total">
               <xsl:with-param name="class" select="$class"/>
@@ -1016,17 +1114,17 @@
             <tbody>
               <xsl:call-template name="table-rows">
                 <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-                <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
                 <xsl:with-param name="total" select="number($total)"/>
                 <xsl:with-param name="part" select="'rows'"/>
+                <xsl:with-param name="table" select="$class"/>
               </xsl:call-template>
             </tbody>
           </table>
           <xsl:call-template name="table-rows">
-            <xsl:with-param name="rows" select="$allObjects[string(@class) = $class]"/>
-            <xsl:with-param name="linked" select="$listedObjects[not(self::Mapping)][string(@class) = $class]"/>
+            <xsl:with-param name="rows" select="/.."/>
             <xsl:with-param name="total" select="number($total)"/>
             <xsl:with-param name="part" select="'more'"/>
+            <xsl:with-param name="table" select="$class"/>
             <xsl:with-param name="what" select="'objects of this class'"/>
           </xsl:call-template>
         </div>
@@ -1395,17 +1493,17 @@
             <tbody>
               <xsl:call-template name="table-rows">
                 <xsl:with-param name="rows" select="$allMappings"/>
-                <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
                 <xsl:with-param name="total" select="number($nMappings)"/>
                 <xsl:with-param name="part" select="'rows'"/>
+                <xsl:with-param name="table" select="' mappings'"/>
               </xsl:call-template>
             </tbody>
           </table>
           <xsl:call-template name="table-rows">
-            <xsl:with-param name="rows" select="$allMappings"/>
-            <xsl:with-param name="linked" select="$listedObjects[self::Mapping]"/>
+            <xsl:with-param name="rows" select="/.."/>
             <xsl:with-param name="total" select="number($nMappings)"/>
             <xsl:with-param name="part" select="'more'"/>
+            <xsl:with-param name="table" select="' mappings'"/>
             <xsl:with-param name="what" select="'mappings'"/>
           </xsl:call-template>
         </xsl:when>

@@ -10,6 +10,7 @@
 #include <expat.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <type_traits>
 
@@ -100,6 +101,7 @@ public:
         while (pairs && pairs[2 * _count])
             ++_count;
         _split = -1;
+        _held.clear();
     }
     int GetLength() const override
     {
@@ -134,7 +136,7 @@ private:
             const char* name = _pairs[2 * index];
             const bool declarations = !_declarations || *_declarations;
             if (MayHaveNamespace(name, declarations) && FindSeparator(name))
-                _current = NameSplitter().Split(name, _uri, _local, _qName, true);
+                _current = _heldParts(index, name);
             else
             {
                 _current.Uri = "";
@@ -146,12 +148,35 @@ private:
         return true;
     }
 
+    // The parts of a namespaced name are texts of their own, kept for each
+    // attribute until the next element, so that the parts of one attribute
+    // stay valid while those of another are asked for.
+    NameParts _heldParts(int index, const char* name) const
+    {
+        for (const HeldParts& held : _held)
+            if (held.Index == index)
+                return held.Parts;
+        _held.emplace_back();
+        HeldParts& held = _held.back();
+        held.Index = index;
+        held.Parts = NameSplitter().Split(name, held.Uri, held.Local, held.QName, true);
+        return held.Parts;
+    }
+
+    struct HeldParts
+    {
+        int Index = -1;
+        NameParts Parts{"", "", ""};
+        std::string Uri, Local, QName;
+    };
+
     const XML_Char** _pairs = nullptr;
     const bool* _declarations = nullptr;
     int _count = 0;
     mutable int _split = -1;
     mutable NameParts _current{"", "", ""};
-    mutable std::string _uri, _local, _qName;
+    // A deque keeps its elements in place as it grows.
+    mutable std::deque<HeldParts> _held;
 };
 
 // State of one parse, reached from expat's callbacks through the user data.
@@ -224,8 +249,8 @@ void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int)
     context->Answer(context->Content->SkippedEntity(name));
 }
 
-// A reference to an external entity is never followed: the entity is reported
-// as skipped and the parse goes on.
+// A reference to an external entity is never followed: the entity is left
+// out, no callback hears of it, and the parse goes on.
 int XMLCALL OnExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*,
                              const XML_Char*)
 {

@@ -6,7 +6,7 @@
 // partial file was written. Entries come in any order, and the sibling may
 // be placed by a later entry, so the places are taken once the document is
 // read: each chain of nodes that precede each other is put from its end,
-// whose sibling is no longer placed, back to its start.
+// whose sibling no entry places, back to its start.
 
 #include <vector>
 

@@ -62,7 +62,8 @@ TarvelBaseObject::~TarvelBaseObject()
     // A node destroyed without Delete still stands in its tree here, so its
     // entry is found in the index that serves it.
     SetOid(QelString(), 1);
-    // The OID goes with this part; the parts below read none any more.
+    // The OID is destroyed with this part: the destructors of the base parts,
+    // which run next, must not read it in place.
     _setOwnMark(_holdsOidMark, 0);
 }
 

@@ -380,7 +380,7 @@ TarvelTransaction* TarvelBasicNode::_treeTransaction()
     if (TarvelTransaction* t = GetCurrentTransaction())
         return t;
     // Only a named root (a subtree cut out of its tree) takes a transaction
-    // above it: an unnamed root stays the caller's, as it always was.
+    // above it: an unnamed root stays the caller's, with none above it.
     TarvelBasicNode* root = GetRoot();
     if (!_named(root))
         return nullptr;

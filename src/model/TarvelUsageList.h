@@ -31,7 +31,7 @@ public:
     bool Append(TarvelNode* user);
     // Removes the first entry of user: false when it has none.
     bool Remove(const TarvelNode* user);
-    // The entries.
+    // The number of entries, holes not counted.
     int Size() const { return _live; }
     // The entry at index (from 1, holes not counted), or null.
     TarvelNode* At(int index) const;

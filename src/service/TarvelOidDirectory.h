@@ -44,7 +44,7 @@ public:
     {
         return _exact.load(std::memory_order_acquire);
     }
-    // Makes the directory inexact; no search reads it any more on return.
+    // Makes the directory inexact; on return no search is still reading it.
     void Invalidate();
     // Empties it (inexact). Nothing may enter or search meanwhile: the
     // recorder holds every staging area.

@@ -225,12 +225,19 @@ T* _newChild(Father* father, T*& made, Extra... extra)
     return made;
 }
 
-// Gives a valued node its value read from text, or only its kind when
-// setValue is 0.
+// Gives a new valued node its value read from text, or only its kind when
+// setValue is 0. A text the kind refuses leaves the node without a value,
+// but of the kind the caller declared, so that its report still says what
+// the node is.
 long _setValueOrKind(TarvelBasicMetric* node, int valueType, const QelUnicodeString& value, int setValue)
 {
     if (setValue)
-        return node->SetValueAndType(valueType, value);
+    {
+        const long result = node->SetValueAndType(valueType, value);
+        if (result != QEL_S_OK && !node->IsValueSet())
+            node->SetValueType(valueType);
+        return result;
+    }
     node->SetValueType(valueType);
     return QEL_S_OK;
 }

@@ -25,8 +25,8 @@
 // Every virtual operation is still called, in the same order and with the
 // same arguments as the recursive walk calls it, so classes keep changing
 // the walk through them (an object leaves its attribute children out, a
-// transaction writes its records, a private node writes a block); only the
-// depth of the tree no longer costs call stack.
+// transaction writes its records, a private node writes a block), while the
+// depth of the tree costs no call stack.
 
 namespace
 {

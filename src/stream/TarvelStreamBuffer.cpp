@@ -477,8 +477,8 @@ int TarvelStreamBuffer::Reset()
     UsedLength = 0;
     if (Storage != nullptr)
         Storage[0] = 0;
-    // What follows is a new report: a write failure of the last one no
-    // longer bars it from the disk.
+    // What follows is a new report: a write failure of the last one does
+    // not bar it from the disk.
     FileState &= ~cFileFailed;
     return 0;
 }

@@ -3,7 +3,7 @@
 
 // The nodes that left a transaction's tree with their subtree during the
 // current opening (cut out, moved under another transaction's tree, or
-// given to another tree by a replacement). The tree no longer holds them, so
+// given to another tree by a replacement). The tree does not hold them, so
 // no operation record can stand for them; the listing of the opening writes
 // each as a deletion entry, so that a replay of the journal removes it too.
 

@@ -74,8 +74,8 @@ struct TarvelTransaction::TarvelHeldIds
 
 TarvelTransaction::~TarvelTransaction()
 {
-    // Nothing may be recorded any more, also by the link holders notified
-    // while the nodes below are deleted.
+    // Nothing is recorded from here on, not even by the link holders
+    // notified while the nodes below are deleted.
     _state = NoneState;
     _freeRecords(1);
     delete _removedNodes;
@@ -123,7 +123,7 @@ long TarvelTransaction::CloseTransaction(int)
     delete _removedNodes;
     _removedNodes = nullptr;
     _state = CloseState;
-    // Kept only for this close: nothing else leads to it any more.
+    // Kept only for this close: nothing else leads to it.
     if (_destroyAtClose && _nodesInSession <= 0 && !_firstChild && _transaction == this)
         delete this;
     return result;
@@ -292,7 +292,7 @@ void TarvelTransaction::_freeRecords(int destroyKept)
         delete record;
         if (kept && destroyKept)
         {
-            // Out of the tree since its deletion; it no longer belongs here.
+            // Out of the tree since its deletion: no transaction holds it.
             node->_transaction = nullptr;
             delete node;
         }

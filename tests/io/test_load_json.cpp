@@ -101,7 +101,8 @@ TEST_F(LoadJsonTest, TheExampleLoadsAndSavesToTheSameText)
 
 TEST_F(LoadJsonTest, ReportsWrittenBeforeClassRefKeepTheirClassLinks)
 {
-    // Then the class link of objects and attributes was a second "class".
+    // Such a report gives the class link of objects and attributes as a
+    // second "class" member.
     std::string old = cExampleJson;
     old.replace(old.find("\"classRef\""), 10, "\"class\"");
     ASSERT_EQ(0, Load(old));

@@ -40,9 +40,15 @@ public:
                      const QelISAXAttributes& attributes) override
     {
         std::string text = std::string("<") + localName + " uri=" + uri + " q=" + qName;
+        // Every text is asked for before any is read: each stays valid for
+        // the whole callback, whatever is asked for after it.
+        std::vector<const char*> parts;
         for (int i = 0; i < attributes.GetLength(); ++i)
-            text += std::string(" ") + attributes.GetQName(i) + "{" + attributes.GetURI(i) + "}" +
-                    attributes.GetLocalName(i) + "=" + attributes.GetValue(i);
+            for (const char* part : {attributes.GetQName(i), attributes.GetURI(i), attributes.GetLocalName(i),
+                                     attributes.GetValue(i)})
+                parts.push_back(part);
+        for (std::size_t i = 0; i < parts.size(); i += 4)
+            text += std::string(" ") + parts[i] + "{" + parts[i + 1] + "}" + parts[i + 2] + "=" + parts[i + 3];
         EXPECT_EQ(nullptr, attributes.GetValue(attributes.GetLength()));
         EXPECT_EQ(nullptr, attributes.GetLocalName(-1));
         ++elements;
@@ -193,6 +199,15 @@ TEST(LoadSAXReader, ProcessesNamespaces)
     Recorder* recorder = nullptr;
     ASSERT_EQ(0, ParseText("<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\" p:a=\"1\" b=\"2\"><c/></p:r>", recorder));
     EXPECT_EQ("start\n<r uri=urn:p q=p:r p:a{urn:p}a=1 b{}b=2\n<c uri=urn:d q=c\n</c\n</r\nend\n", recorder->events);
+    recorder->Release();
+
+    // Several namespaced attributes of one element keep their parts apart.
+    ASSERT_EQ(0, ParseText("<r xmlns:p=\"urn:p\" xmlns:longer-prefix=\"urn:a-namespace-name-past-any-short-text\" "
+                           "p:a=\"1\" longer-prefix:attribute-with-a-long-name=\"2\" p:c=\"3\"/>",
+                           recorder));
+    EXPECT_EQ("start\n<r uri= q=r p:a{urn:p}a=1 longer-prefix:attribute-with-a-long-name"
+              "{urn:a-namespace-name-past-any-short-text}attribute-with-a-long-name=2 p:c{urn:p}c=3\n</r\nend\n",
+              recorder->events);
     recorder->Release();
 
     // The prefix "xml" needs no declaration; names of a namespace declared

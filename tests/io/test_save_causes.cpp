@@ -144,7 +144,8 @@ TEST(SaveCauses, BytesGoThroughTheReportSavePath)
     TempDir folder;
     ASSERT_TRUE(folder.Valid());
     const std::string d = folder.Path();
-    // Through a link, more bytes than one buffer holds, the old mode kept.
+    // Through a link, more bytes than one buffer holds, the replaced file's
+    // mode kept.
     std::string bytes;
     for (int i = 0; bytes.size() < 3 * TarvelStreamBuffer::cReportBufferSize; ++i)
         bytes += "row " + std::to_string(i) + " \xC3\xA9\n";

@@ -155,7 +155,7 @@ TEST(StoredStates, EveryRowIsAFixedPoint)
 }
 
 // A report of a class link that names a node of another class (written by
-// an older library, or by hand): the link is dropped as it is read, whether
+// another program, or by hand): the link is dropped as it is read, whether
 // the node comes before or after it, so the next save is a fixed point.
 TEST(StoredStates, LinksToNodesOfAnotherClassAreDroppedOnReading)
 {

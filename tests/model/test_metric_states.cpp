@@ -146,13 +146,13 @@ protected:
 TEST_F(MetricStates, EveryStateReadsAsItsKindAndComesBackFromItsReport)
 {
     const std::vector<StateCase> cases = {
-        {"a refused float text leaves the new metric a string without values",
+        {"a refused float text leaves the new metric of the kind asked for, without values",
          [](TarvelNode* root, std::vector<long>& a) {
              TarvelMetric* m = nullptr;
              a.push_back(TarvelReportService::CreateMetric(root, "m", 4, "x.y", 1, m));
              return m;
          },
-         {cInvalid}, "string not set []"},
+         {cInvalid}, "float not set []"},
         {"then a positioned string: the positions passed over hold nothing",
          [](TarvelNode* root, std::vector<long>& a) {
              TarvelMetric* m = nullptr;

@@ -574,7 +574,8 @@ TEST_F(ValueTest, BinaryStamps)
     // 0x30000000 lies in 1995, 0x7FFFFFFF in 2038.
     EXPECT_EQ(TarvelValue::CheckBinaryStamp(QelUnicodeString("3000000000000000"), 0, date), 2);
     EXPECT_EQ(TarvelValue::CheckBinaryStamp(QelUnicodeString("7FFFFFFF00000000"), 0, date), 2);
-    // Swapped, "00000060" reads as 0x60000000 (January 2021).
+    // "00000060" is 96 seconds into 1970; swapped it reads as 0x60000000
+    // (January 2021).
     EXPECT_EQ(TarvelValue::CheckBinaryStamp(QelUnicodeString("0000006012345678"), 0, date), 2);
     EXPECT_EQ(TarvelValue::CheckBinaryStamp(QelUnicodeString("0000006012345678"), 1, date), 0);
     EXPECT_FALSE(date.IsNull());

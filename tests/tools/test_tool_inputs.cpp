@@ -275,9 +275,10 @@ std::string Joined(const std::vector<std::string>& args)
     return text;
 }
 
-// Files that took the tool down or held it for minutes: every command
-// answers each within the limit, with a result or one error line. (Under
-// AddressSanitizer these runs are the memory check too.)
+// Files deep or wide enough to exhaust a recursive reader or to make one of
+// quadratic cost run for minutes: every command answers each within the
+// limit, with a result or one error line. (Under AddressSanitizer these runs
+// are the memory check too.)
 TEST(ToolInputs, DeepAndWideFilesThroughEveryCommand)
 {
     ToolFolder folder;

@@ -189,8 +189,8 @@ TEST_P(JournalOrder, ReplayGivesTheLiveModelBytes)
 
 INSTANTIATE_TEST_SUITE_P(OptionWord, JournalOrder, ::testing::Values(0, 1));
 
-// A partial file written before entries carried their places still loads
-// as it always did: created nodes are appended.
+// A partial file whose entries carry no places loads with its created nodes
+// appended to their fathers.
 TEST(JournalOrderFormat, EntriesWithoutPlacesAreAppended)
 {
     ScratchDirectory dir;

@@ -31,9 +31,9 @@ std::string PathKey(const std::vector<std::string>& names)
     return key;
 }
 
-// Enters the entries by their keys, once they are all taken (the keys do not
-// move any more); a second entry of a key gets the key and rank 2, and so on,
-// in walk order.
+// Enters the entries by their keys once they are all taken: the index holds
+// views of the keys, which stay where they are from then on. A second entry
+// of a key gets the key and rank 2, and so on, in walk order.
 template <class Entry>
 void Index(std::vector<Entry>& entries, std::unordered_map<std::string_view, std::size_t>& index)
 {

@@ -101,6 +101,5 @@ struct DiffChange
 // The changes from a to b of one object matched in both.
 std::vector<DiffChange> CompareObjects(const DiffObject& a, const DiffObject& b);
 
-// Texts joined by separator.
 std::string Join(const std::vector<std::string>& texts, const char* separator);
 } // namespace tarvel_report

@@ -13,7 +13,6 @@ namespace tarvel_report
 // The version of the tables' columns, written in every row of "runs".
 constexpr int kExportSchemaVersion = 1;
 
-// The number of tables.
 constexpr int kExportTableCount = 6;
 
 // The tables, in the order they are put in place ("runs" last, so that a

@@ -177,14 +177,43 @@ int RunHtml(const HtmlOptions& options)
     xmlInitParser();
 
     std::unique_ptr<LoadedReport> model(new LoadedReport);
-    PageCensus census(options.maxRows, options.maxBytes);
-    TrimmedReader reader(census.Plan());
-    if (!ReadReport(options, *model, census, reader))
+    // The census and the reader's tree, like the model, are left to the end
+    // of the process unless every model is freed (cFreeModels).
+    std::unique_ptr<PageCensus> census(new PageCensus(options.maxRows, options.maxBytes));
+    std::unique_ptr<TrimmedReader> reader(new TrimmedReader(census->Plan()));
+    struct Leave
+    {
+        std::unique_ptr<PageCensus>& census;
+        std::unique_ptr<TrimmedReader>& reader;
+        ~Leave()
+        {
+            if (!cFreeModels)
+            {
+                reader.release();
+                census.release();
+            }
+        }
+    } leave{census, reader};
+    if (!ReadReport(options, *model, *census, *reader))
         return cExitError;
-    // The page is made of the reader's tree alone.
-    ReleaseModel(model);
+    // The page is made of the reader's tree alone: the model is freed
+    // beside the transformation, which takes the memory the model gave back.
+    std::thread freeing;
+    try
+    {
+        LoadedReport* loaded = model.get();
+        freeing = std::thread([loaded] { delete loaded; });
+        model.release();
+    }
+    catch (const std::exception&)
+    {
+        ReleaseModel(model);
+    }
     std::string error;
-    if (!WritePage(sheet, reader.Document(), options.maxRows, out, error))
+    const bool written = WritePage(sheet, reader->Document(), options.maxRows, out, error);
+    if (freeing.joinable())
+        freeing.join();
+    if (!written)
     {
         PrintError(out, error);
         return cExitError;

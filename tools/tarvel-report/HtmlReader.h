@@ -105,8 +105,8 @@ class TrimmedReader
     void _addCounts();
     int _fail(const std::string& problem);
 
-    // Whether a row of table (the place-th row of the document, the
-    // before-th of its table) is kept.
+    // Whether the next row of the document (counted here), the before-th
+    // row of table, is kept.
     bool _rowWanted(const std::string& table, long long before);
     void _reference(const Attribute* attributes, int count, bool kept);
 

@@ -6,6 +6,7 @@
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
 #include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -63,6 +64,10 @@ bool WritePage(const std::string& sheetPath, xmlDocPtr doc, long long maxRows, c
         xsltSetSecurityPrefs(security, option, xsltSecurityForbid);
     xsltSetCtxtSecurityPrefs(security, context);
 
+    // Numbers the elements in document order, as xsltproc does, so that
+    // putting nodes in document order (unions, generate-id comparisons)
+    // compares two numbers instead of walking the tree between the nodes.
+    xmlXPathOrderDocElems(doc);
     const std::string rows = std::to_string(maxRows);
     const char* params[] = {"max-rows", rows.c_str(), nullptr};
     xmlDocPtr page = xsltApplyStylesheetUser(sheet, doc, params, nullptr, nullptr, context);
@@ -93,11 +98,17 @@ bool WritePage(const std::string& sheetPath, xmlDocPtr doc, long long maxRows, c
         if (!written)
             error = file.Failure();
     }
-    if (page)
-        xmlFreeDoc(page);
-    xsltFreeTransformContext(context);
-    xsltFreeSecurityPrefs(security);
-    xsltFreeStylesheet(sheet);
+    // The page's tree, the context (with the keys' tables) and the sheet
+    // are left to the end of the process, as the model is (cFreeModels):
+    // freeing them node by node costs a good part of the transformation.
+    if (cFreeModels)
+    {
+        if (page)
+            xmlFreeDoc(page);
+        xsltFreeTransformContext(context);
+        xsltFreeSecurityPrefs(security);
+        xsltFreeStylesheet(sheet);
+    }
     return written;
 }
 } // namespace tarvel_report

@@ -67,7 +67,8 @@ class ReportWalk
 
     // The ancestors of the current node, the root first and its father last.
     const std::vector<TarvelBasicNode*>& Ancestors() const { return _path; }
-    // The nearest ancestor that is an execution or an object, or null.
+    // The nearest ancestor that is an execution, and the nearest that is an
+    // object; null when there is none.
     TarvelExecution* Execution() const;
     TarvelObject* Object() const;
     // The names of the ancestors from the nearest execution (the report's

@@ -204,7 +204,8 @@ bool DecodeBlock(const std::string& encoded, std::string& xml)
     return true;
 }
 
-// Element names that stand for no node of the loaded model.
+// True for an element name that stands for a node of the loaded model:
+// every name but "value", "Data" and "Transaction".
 bool IsNodeElement(const char* name)
 {
     return std::strcmp(name, "value") != 0 && std::strcmp(name, "Data") != 0 && std::strcmp(name, "Transaction") != 0;
