@@ -176,8 +176,9 @@ public:
     /// A childless copy with the status word of source, linked as the last
     /// child of source's father; a creation event as above.
     TarvelBasicNode(const TarvelBasicNode& source);
-    /// Moves this node under source's father (when it has one), copies the
-    /// status word and reports a data modification. Children are unchanged.
+    /// Moves this node under source's father (when it has one, as Append),
+    /// copies the status word and reports a data modification. Children are
+    /// unchanged.
     TarvelBasicNode& operator=(const TarvelBasicNode& source);
 
     /// Slot 0. Isolates the node (subtree deleted, unlinked) and reports its
@@ -253,13 +254,17 @@ public:
     // ---- Tree links ------------------------------------------------------
 
     /// Makes child the last child of this node, moving it with its subtree.
-    /// Ignored for null, this node itself or an ancestor of this node.
+    /// Ignored for null, this node itself or an ancestor of this node. A
+    /// transaction that the move leaves without any node goes as after the
+    /// deletion of its last named node (see Delete).
     void Append(TarvelBasicNode* const child);
     /// Places child before before among the children (first when before is
-    /// null, last when before is not a child of this node). Ignored as Append.
+    /// null, last when before is not a child of this node). Ignored, and the
+    /// transaction left empty, as with Append.
     void InsertBefore(TarvelBasicNode* const child, TarvelBasicNode* const before);
     /// Takes this node with its subtree out of its father's children; the
-    /// node becomes the root of its own tree.
+    /// node becomes the root of its own tree. The transaction left empty, as
+    /// with Append.
     void CutFromFather();
     /// Deletes every child through its Delete, first child first.
     void RemoveAllChildren();
@@ -343,8 +348,9 @@ public:
     TarvelTransaction* GetCurrentTransaction() const;
     ///@{
     /// Open or close the transaction of the tree (TarvelTransaction); 0x80004005
-    /// without one. A close of a transaction left without named nodes while it
-    /// was open destroys it.
+    /// without one. A close of a transaction left without nodes while it was
+    /// open (its last named node deleted, or moved to another tree) destroys
+    /// it.
     long OpenTransaction();
     long CloseTransaction(int flag);
     ///@}
@@ -582,12 +588,10 @@ private:
     int _delete(int destroyEmpty);
     /// Destroys transaction when its session is empty and it is not node.
     static void _destroyIfEmpty(TarvelTransaction* transaction, const TarvelBasicNode* node);
-    /// A transaction left without named nodes by a deletion: destroyed now,
-    /// or, while it records, marked for destruction at its close.
+    /// A transaction left without named nodes by a deletion, or without any
+    /// node by moves and cuts: destroyed now, or, while it records, marked
+    /// for destruction at its close.
     static void _releaseEmpty(TarvelTransaction* transaction);
-    /// A transaction whose nodes all moved to other trees: closed when it is
-    /// open, then destroyed.
-    static void _closeAndDestroy(TarvelTransaction* transaction);
     void _setStatus(unsigned int bit, int on);
 
     TarvelBasicNode* _father;

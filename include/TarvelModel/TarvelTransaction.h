@@ -19,11 +19,11 @@ class TarvelNode;
 /// placeholders included. Records are walked in the order of their creation.
 ///
 /// The transaction lives as long as named nodes remain in its session. When
-/// its last named node is deleted or destroyed while it is not recording, it
-/// is destroyed with it; while it is open, it stays until its
-/// CloseTransaction, which destroys it. When every node of its tree moves to
-/// other trees, it is closed (when open) and destroyed at once. A tree and
-/// its transaction are used from one thread at a time (see TarvelBasicNode).
+/// its last named node is deleted or destroyed, or every node of its tree
+/// moves to other trees, while it is not recording, it is destroyed at once;
+/// while it is open, it stays (empty) until its CloseTransaction, which
+/// destroys it. A tree and its transaction are used from one thread at a time
+/// (see TarvelBasicNode).
 class TARVEL_EXPORT TarvelTransaction : public TarvelBasicNode
 {
 public:
@@ -82,10 +82,11 @@ public:
     /// nodes of recorded deletions, drops every record, state closed.
     /// 0, or 1 when the transaction is not open (nothing changes); 0x80004005
     /// when the partial file could not be written (closed all the same, the
-    /// journal ends there). A transaction whose last named node was deleted
-    /// while it was open (it was kept for this close) and that has no node
-    /// left below it is destroyed by the close, whatever the answer: the
-    /// pointer is gone once the call returns.
+    /// journal ends there). A transaction whose last named node was deleted,
+    /// or whose nodes all moved to other trees, while it was open (it was
+    /// kept for this close) and that has no node left below it is destroyed
+    /// by the close, whatever the answer: the pointer is gone once the call
+    /// returns.
     long CloseTransaction(int flag);
     /// Open with recording stopped -> open: 0; any other state: 1.
     long ActivateEventRecording();
@@ -221,8 +222,9 @@ private:
     int _oidIndexes = 0;
     unsigned int _oidServingGeneration = 1;
     int _oidOpenMoves = 0;
-    /// Its last named node went while it was recording: kept for the close,
-    /// which destroys it when nothing has joined its tree since.
+    /// Left without nodes (deleted, moved or cut away) while it was
+    /// recording: kept for the close, which destroys it when nothing has
+    /// joined its tree since.
     bool _destroyAtClose = false;
 };
 

@@ -188,15 +188,6 @@ void TarvelBasicNode::_releaseEmpty(TarvelTransaction* transaction)
     delete transaction;
 }
 
-void TarvelBasicNode::_closeAndDestroy(TarvelTransaction* transaction)
-{
-    // An open transaction is closed first, so that the journal gets the
-    // partial file of its last opening and the deferred deletions happen.
-    if (transaction->GetTransactionState() == TarvelTransaction::OpenState)
-        transaction->CloseTransaction(1);
-    delete transaction;
-}
-
 // ---- Virtual operations with their base behaviour ---------------------------
 
 int TarvelBasicNode::GetType() const
@@ -338,8 +329,9 @@ void TarvelBasicNode::_moveUnder(TarvelBasicNode* child, TarvelBasicNode* before
             child->_changeTransaction(oldT, newT);
         child->_registerTransactionEvent(SetModificationEvent);
     }
+    // Every node of its tree moved away: left as a deletion leaves it.
     if (oldT && oldT != newT && oldT != child && !oldT->_firstChild && oldT->_nodesInSession <= 0)
-        _closeAndDestroy(oldT); // every node of its tree moved away
+        _releaseEmpty(oldT);
 }
 
 void TarvelBasicNode::Append(TarvelBasicNode* const child)
@@ -372,7 +364,7 @@ void TarvelBasicNode::CutFromFather()
         _registerTransactionEvent(SetModificationEvent);
     }
     if (oldT && oldT != newT && !oldT->_firstChild && oldT->_nodesInSession <= 0)
-        _closeAndDestroy(oldT);
+        _releaseEmpty(oldT);
 }
 
 TarvelTransaction* TarvelBasicNode::_treeTransaction()

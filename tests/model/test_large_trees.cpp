@@ -82,10 +82,12 @@ TEST(LargeTrees, DeepChain)
     EXPECT_EQ(id, cCount - 1);
 
     adopter->OpenTransaction();
-    // Every deletion of the chain is deferred to the close, which comes at
-    // once: the deleted top leaves the transaction with nothing, and it is
-    // closed and destroyed.
+    // Every deletion of the chain is deferred to the close: the deleted top
+    // leaves the transaction with nothing, and the close destroys the chain
+    // and the transaction.
     top->Delete();
+    EXPECT_EQ(adopter->GetNumberOfNodesInSession(), 0);
+    EXPECT_EQ(adopter->CloseTransaction(1), 0);
 
     // Direct destruction of a deep chain.
     leaf = root;

@@ -386,15 +386,26 @@ private:
         _trees = static_cast<int>(roots.size());
     }
 
+    // As a caller does, the driver closes what it opened: a recording
+    // transaction that a deletion, a move or a cut leaves without nodes stays
+    // for that close. The transaction of node's tree when it records.
+    static TarvelTransaction* _recording(TarvelBasicNode* node)
+    {
+        TarvelTransaction* t = node ? node->GetCurrentTransaction() : nullptr;
+        return t && t != node && t->GetTransactionState() == TarvelTransaction::OpenState ? t : nullptr;
+    }
+
+    static void _closeIfLeft(TarvelTransaction* t)
+    {
+        if (t && t->GetNumberOfNodesInSession() <= 0 && !t->ScanChildren(nullptr))
+            t->CloseTransaction(1);
+    }
+
     void _deleteNode(TarvelBasicNode* node)
     {
-        // As a caller does, the driver closes what it opened: a recording
-        // transaction whose last named node goes stays for that close.
-        TarvelTransaction* t = node->GetCurrentTransaction();
-        const bool recording = t && t != node && t->GetTransactionState() == TarvelTransaction::OpenState;
+        TarvelTransaction* t = _recording(node);
         node->Delete();
-        if (recording && t->GetNumberOfNodesInSession() <= 0 && !t->ScanChildren(nullptr))
-            t->CloseTransaction(1);
+        _closeIfLeft(t);
     }
 
     TarvelBasicNode* _anyNode()
@@ -542,7 +553,9 @@ private:
         TarvelObject* b = _any<TarvelObject>();
         if (!a || !b)
             return "assign nothing";
+        TarvelTransaction* t = _recording(a);
         *a = *b;
+        _closeIfLeft(t);
         return "assign";
     }
 
@@ -552,10 +565,12 @@ private:
         TarvelBasicNode* father = _anyNode();
         if (!child || !father)
             return "move nothing";
+        TarvelTransaction* t = _recording(child);
         if (_pick(2))
             father->Append(child);
         else
             father->InsertBefore(child, _anyNode());
+        _closeIfLeft(t);
         return "move";
     }
 
@@ -564,7 +579,9 @@ private:
         TarvelNode* node = dynamic_cast<TarvelNode*>(_anyNode());
         if (!node || _trees >= cMaxTrees)
             return "cut nothing";
+        TarvelTransaction* t = _recording(node);
         node->CutFromFather();
+        _closeIfLeft(t);
         return "cut";
     }
 
@@ -1415,9 +1432,11 @@ private:
         if (!b || typeid(*a) != typeid(*b))
             return "assign metric nothing";
         const std::string before = _metricState(a) + " = " + _metricState(b);
+        TarvelTransaction* t = _recording(a);
         if (!_assignAs<TarvelOption>(a, b) && !_assignAs<TarvelMetric>(a, b) && !_assignAs<TarvelAttribute>(a, b) &&
             !_assignAs<TarvelEnum>(a, b))
             *a = *b;
+        _closeIfLeft(t);
         return "assign metric " + before + " -> " + _metricState(a);
     }
 

@@ -2,6 +2,7 @@
 // the lifetime of a transaction.
 
 #include "TarvelTreeCheck.h"
+#include "test_journal_support.h"
 
 #include <TarvelModel/QelResult.h>
 
@@ -327,23 +328,104 @@ TEST(TransactionLifetime, ANodeThatJoinsBeforeTheCloseKeepsTheTransaction)
     EXPECT_EQ(gDestroyed, 3);
 }
 
-TEST(TransactionLifetime, ATreeMovedAwayWholeTakesItsTransactionAlong)
+TEST(TransactionLifetime, ATreeThatLeavesWholeGoesAsItsDeletionWould)
 {
-    // Nothing leads to a transaction whose nodes all moved to another tree:
-    // it is closed (its journal gets the last opening) and destroyed.
-    for (bool open : {false, true})
+    // Open or not, the top node (with a child that carries a record) leaves
+    // its transaction's tree by each path, then the caller closes what it
+    // opened. A recording transaction stays, empty, until that close, which
+    // writes its partial file and destroys it; one that does not record goes
+    // with the move. The sanitizer build reports a use of the transaction
+    // after it is gone and a leak of anything.
+    enum class Leave { Append, InsertBefore, Assign, Cut, Delete };
+    const struct
+    {
+        const char* Name;
+        Leave How;
+    } cases[] = {
+        {"appended under a node of another tree", Leave::Append},
+        {"inserted among the children of another tree", Leave::InsertBefore},
+        {"assigned from a node of another tree", Leave::Assign},
+        {"cut from its transaction", Leave::Cut},
+        {"deleted", Leave::Delete},
+    };
+    for (const auto& c : cases)
+        for (int state : {0, 1, 2, 4})
+        {
+            SCOPED_TRACE(std::string(c.Name) + ", state " + std::to_string(state));
+            journal_test::ScratchDirectory journal;
+            gDestroyed = 0;
+            CountedTransaction* t = new CountedTransaction();
+            Counted* top = new Counted("Top", t);
+            Counted* child = new Counted("Child", top);
+            TarvelNode* elsewhere = Named("Elsewhere", nullptr);
+            TarvelNode* sibling = Named("Sibling", elsewhere);
+            t->SetTransactionSaveInformation(journal.Text(), "run");
+            if (state != 0)
+                t->OpenTransaction();
+            child->SetHideStatus(1);
+            if (state == 2)
+                t->CloseTransaction(1);
+            if (state == 4)
+                t->StopEventRecording();
+            const bool recording = state == 1;
+            const std::size_t files = journal.Entries().size();
+
+            switch (c.How)
+            {
+            case Leave::Append: elsewhere->Append(top); break;
+            case Leave::InsertBefore: elsewhere->InsertBefore(top, sibling); break;
+            case Leave::Assign: *static_cast<TarvelNode*>(top) = *sibling; break;
+            case Leave::Cut: top->CutFromFather(); break;
+            case Leave::Delete: top->Delete(); break;
+            }
+            const bool deleted = c.How == Leave::Delete;
+            // Kept nodes of a recorded deletion wait for the close too.
+            EXPECT_EQ(gDestroyed, recording ? 0 : deleted ? 3 : 1);
+            EXPECT_EQ(journal.Entries().size(), files);
+            if (recording)
+            {
+                EXPECT_EQ(t->GetTransactionState(), TarvelTransaction::OpenState);
+                EXPECT_EQ(t->GetNumberOfNodesInSession(), 0);
+                EXPECT_EQ(t->CloseTransaction(1), QEL_S_OK);
+                EXPECT_EQ(gDestroyed, deleted ? 3 : 1);
+                EXPECT_TRUE(journal.Holds("run_1.xml"));
+            }
+            if (!deleted)
+            {
+                // The moved nodes live on in their new tree.
+                EXPECT_EQ(top->GetName(), QelUnicodeString(c.How == Leave::Assign ? "Sibling" : "Top"));
+                EXPECT_EQ(child->GetAllFather(), top);
+                EXPECT_EQ(top->GetCurrentTransaction(),
+                          c.How == Leave::Cut ? nullptr : elsewhere->GetCurrentTransaction());
+                if (c.How == Leave::Cut)
+                    top->Delete();
+            }
+            elsewhere->Delete();
+            EXPECT_EQ(gDestroyed, 3);
+        }
+}
+
+TEST(TransactionLifetime, RemoveAllChildrenOfTheTransactionLeavesItToItsCaller)
+{
+    // The caller that empties a transaction through the transaction itself
+    // holds it: neither the removal nor the close destroys it, recording or
+    // not; the nodes go at once or at the close.
+    for (bool recording : {false, true})
     {
         gDestroyed = 0;
         CountedTransaction* t = new CountedTransaction();
-        Counted* top = new Counted("Top", t);
-        TarvelNode* elsewhere = Named("Elsewhere", nullptr);
-        if (open)
+        new Counted("Child", new Counted("Top", t));
+        new Counted("Second", t);
+        if (recording)
             t->OpenTransaction();
-        elsewhere->Append(top);
-        EXPECT_EQ(gDestroyed, 1) << open;
-        EXPECT_EQ(top->GetCurrentTransaction(), elsewhere->GetCurrentTransaction());
-        elsewhere->Delete();
-        EXPECT_EQ(gDestroyed, 2) << open;
+        t->RemoveAllChildren();
+        EXPECT_EQ(gDestroyed, recording ? 0 : 3) << recording;
+        EXPECT_EQ(t->GetNumberOfNodesInSession(), 0);
+        EXPECT_EQ(t->CloseTransaction(1), recording ? QEL_S_OK : QEL_S_FALSE);
+        EXPECT_EQ(gDestroyed, 3) << recording;
+        EXPECT_EQ(t->ScanChildren(nullptr), nullptr);
+        EXPECT_EQ(t->Delete(), 0);
+        EXPECT_EQ(gDestroyed, 4) << recording;
     }
 }
 
