@@ -458,7 +458,9 @@ public:
 
     /// Reads the report in fileName into this node (a TarvelNode): an XML
     /// report when its first byte that is not white space is "<", a JSON
-    /// report when it is "{"; anything else is refused. The root element
+    /// report when it is "{"; anything else is refused. The file is opened
+    /// and read once, so that a pipe or standard input ("/dev/stdin", a
+    /// process substitution) loads as a file does. The root element
     /// stands for this node, the others become nodes below it or update and
     /// delete nodes of its tree by id. With suspendRecording the transaction
     /// of the tree records nothing during the load. 0 when the whole document
@@ -475,7 +477,8 @@ public:
     /// byte order mark at the very start): XmlFormat for "<", JsonFormat for
     /// "{"; 0 for any other byte and for a file of nothing but white space,
     /// which LoadFromFile refuses; negative (the file service's code) when
-    /// the file cannot be opened or read.
+    /// the file cannot be opened or read. What it reads of an input that can
+    /// be read only once (a pipe) is gone for a later load.
     static int GetReportFormOfFile(const QelUnicodeString& fileName);
 
     // ---- Trace and performance monitoring (process-wide) -----------------
