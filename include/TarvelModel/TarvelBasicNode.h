@@ -413,13 +413,15 @@ public:
     /// Writes this subtree as a complete report file (format 2 JSON, any
     /// other XML); the file is replaced only when the whole report was
     /// written. 1 for an empty fileName; 0x80004005 when this node itself is
-    /// filtered out (no root element; an earlier file stays untouched); else
-    /// SaveInStreamBuffer's result.
+    /// filtered out (no root element: no file is made, an earlier file stays
+    /// untouched); else SaveInStreamBuffer's result.
     int SaveStreamAsFile(const QelUnicodeString& fileName, int filter, const QelUnicodeString& styleSheet, int format);
     /// Writes a complete document (header, style-sheet reference when
     /// styleSheet is not empty, the subtree, epilogue) into stream and
-    /// commits it. 0 on success; the nonzero sum of the writer results
-    /// (nothing committed) or Commit's result otherwise.
+    /// commits it. 0 on success; 0x80004005 when this node itself is
+    /// filtered out (a document without a root element is no report: stream
+    /// is left as it was); the nonzero sum of the writer results (nothing
+    /// committed) or Commit's result otherwise.
     int SaveInStreamBuffer(TarvelStreamBuffer& stream, int filter, const QelUnicodeString& styleSheet);
     /// Appends the subtree's elements (no header) to a descriptor of QelFOpen
     /// that stays open. Answers 0 in all cases.
