@@ -419,13 +419,15 @@ public:
     /// Writes this subtree as a complete report file (format 2 JSON, any
     /// other XML); the file is replaced only when the whole report was
     /// written. 1 for an empty fileName; 0x80004005 when this node itself is
-    /// filtered out (no root element; an earlier file stays untouched); else
-    /// SaveInStreamBuffer's result.
+    /// filtered out (no root element: no file is made, an earlier file stays
+    /// untouched); else SaveInStreamBuffer's result.
     int SaveStreamAsFile(const QelUnicodeString& fileName, int filter, const QelUnicodeString& styleSheet, int format);
     /// Writes a complete document (header, style-sheet reference when
     /// styleSheet is not empty, the subtree, epilogue) into stream and
-    /// commits it. 0 on success; the nonzero sum of the writer results
-    /// (nothing committed) or Commit's result otherwise.
+    /// commits it. 0 on success; 0x80004005 when this node itself is
+    /// filtered out (a document without a root element is no report: stream
+    /// is left as it was); the nonzero sum of the writer results (nothing
+    /// committed) or Commit's result otherwise.
     int SaveInStreamBuffer(TarvelStreamBuffer& stream, int filter, const QelUnicodeString& styleSheet);
     /// Appends the subtree's elements (no header) to a descriptor of QelFOpen
     /// that stays open. Answers 0 in all cases.
@@ -464,7 +466,9 @@ public:
 
     /// Reads the report in fileName into this node (a TarvelNode): an XML
     /// report when its first byte that is not white space is "<", a JSON
-    /// report when it is "{"; anything else is refused. The root element
+    /// report when it is "{"; anything else is refused. The file is opened
+    /// and read once, so that a pipe or standard input ("/dev/stdin", a
+    /// process substitution) loads as a file does. The root element
     /// stands for this node, the others become nodes below it or update and
     /// delete nodes of its tree by id. With suspendRecording the transaction
     /// of the tree records nothing during the load. 0 when the whole document
@@ -481,7 +485,8 @@ public:
     /// byte order mark at the very start): XmlFormat for "<", JsonFormat for
     /// "{"; 0 for any other byte and for a file of nothing but white space,
     /// which LoadFromFile refuses; negative (the file service's code) when
-    /// the file cannot be opened or read.
+    /// the file cannot be opened or read. What it reads of an input that can
+    /// be read only once (a pipe) is gone for a later load.
     static int GetReportFormOfFile(const QelUnicodeString& fileName);
 
     // ---- Trace and performance monitoring (process-wide) -----------------

@@ -7,6 +7,8 @@
 #include <TarvelModel/QelResult.h>
 #include <TarvelModel/QelSAXInputSource.h>
 
+#include "QelSAXOpenFile.h"
+
 #include <expat.h>
 
 #include <cstring>
@@ -285,26 +287,59 @@ XML_Parser CreateParser(ParseContext& context)
     return parser;
 }
 
-// Feeds a file in chunks. Answers the last expat status, or the file
-// service's negative answer in fileResult.
-XML_Status ParseFile(ParseContext& context, unsigned int descriptor, int& fileResult)
+XML_Status ParseText(ParseContext& context, const char* text, unsigned long length, bool last)
 {
+    // XML_Parse takes an int length: longer texts go in slices.
+    constexpr unsigned long cSlice = 1ul << 30;
+    do
+    {
+        const unsigned long slice = length > cSlice ? cSlice : length;
+        length -= slice;
+        XML_Status status = XML_Parse(context.Parser, text, static_cast<int>(slice), last && length == 0);
+        if (status != XML_STATUS_OK)
+            return status;
+        text += slice;
+    } while (length > 0);
+    return XML_STATUS_OK;
+}
+
+// Feeds a file in chunks, after the bytes already read from it. Answers the
+// last expat status, or the file service's negative answer in fileResult.
+XML_Status ParseFile(ParseContext& context, unsigned int descriptor, const char* start, unsigned long startLength,
+                     int& fileResult)
+{
+    if (startLength > 0)
+    {
+        XML_Status status = ParseText(context, start, startLength, false);
+        if (status != XML_STATUS_OK)
+            return status;
+    }
     unsigned int chunk = QelSAXReader::cChunkSize;
     for (;;)
     {
         void* buffer = XML_GetBuffer(context.Parser, static_cast<int>(chunk));
         if (!buffer)
             return XML_STATUS_ERROR;
-        unsigned int read = 0;
-        int answer = QelFRead(descriptor, buffer, chunk, read);
-        if (answer < 0)
+        // The chunk is filled before it is parsed: a pipe gives what its
+        // writer has written so far, and the rule below needs whole chunks.
+        unsigned int filled = 0;
+        while (filled < chunk)
         {
-            fileResult = answer;
-            return XML_STATUS_ERROR;
+            unsigned int read = 0;
+            int answer = QelFRead(descriptor, static_cast<char*>(buffer) + filled, chunk - filled, read);
+            if (answer < 0)
+            {
+                fileResult = answer;
+                return XML_STATUS_ERROR;
+            }
+            if (read == 0)
+                break;
+            filled += read;
         }
+        const bool last = filled < chunk;
         context.Progress = 0;
-        XML_Status status = XML_ParseBuffer(context.Parser, static_cast<int>(read), read == 0);
-        if (status != XML_STATUS_OK || read == 0)
+        XML_Status status = XML_ParseBuffer(context.Parser, static_cast<int>(filled), last);
+        if (status != XML_STATUS_OK || last)
             return status;
         // A chunk that completed no token means one token outgrows what is
         // held: expat scans it again from its start with every chunk, so
@@ -316,21 +351,54 @@ XML_Status ParseFile(ParseContext& context, unsigned int descriptor, int& fileRe
     }
 }
 
-XML_Status ParseText(ParseContext& context, const char* text, unsigned long length)
+// One parse: of text (the whole document) when isFile is 0, else of the file
+// open at descriptor, whose first bytes text already holds.
+long RunParse(QelISAXContentHandler* content, QelISAXErrorHandler* errors, int isFile, unsigned int descriptor,
+              const char* text, unsigned long length, const QelUnicodeString& systemId)
 {
-    // XML_Parse takes an int length: longer texts go in slices.
-    constexpr unsigned long cSlice = 1ul << 30;
-    do
+    ParseContext context{};
+    context.Content = content;
+    XML_Parser parser = CreateParser(context);
+    if (!parser)
+        return QEL_E_FAIL;
+
+    long result = QEL_S_OK;
+    if (content && content->StartDocument() < 0)
+        result = QEL_E_FAIL;
+    int fileResult = 0;
+    XML_Status status = XML_STATUS_OK;
+    if (result == QEL_S_OK)
+        status = isFile ? ParseFile(context, descriptor, text, length, fileResult)
+                        : ParseText(context, text, length, true);
+
+    if (result != QEL_S_OK)
+        ; // the handler refused the start of the document
+    else if (fileResult < 0)
+        result = fileResult;
+    else if (status != XML_STATUS_OK || context.Stopped)
     {
-        const unsigned long slice = length > cSlice ? cSlice : length;
-        length -= slice;
-        XML_Status status = XML_Parse(context.Parser, text, static_cast<int>(slice), length == 0);
-        if (status != XML_STATUS_OK)
-            return status;
-        text += slice;
-    } while (length > 0);
-    return XML_STATUS_OK;
+        result = QEL_E_FAIL;
+        // A stop asked by a callback is not the document's fault.
+        if (errors && !context.Stopped)
+        {
+            const char* message = XML_ErrorString(XML_GetErrorCode(parser));
+            QelSAXParseError error{message ? message : "", systemId.CastToCharPtr(),
+                                   static_cast<long>(XML_GetCurrentLineNumber(parser)),
+                                   static_cast<long>(XML_GetCurrentColumnNumber(parser)) + 1};
+            errors->FatalError(error);
+        }
+    }
+    else if (content && content->EndDocument() < 0)
+        result = QEL_E_FAIL;
+    XML_ParserFree(parser);
+    return result;
 }
+}
+
+long QelSAXParseOpenFile(QelISAXContentHandler* content, QelISAXErrorHandler* errors, unsigned int descriptor,
+                         const char* start, unsigned long startLength, const QelUnicodeString& systemId)
+{
+    return RunParse(content, errors, 1, descriptor, start, start ? startLength : 0, systemId);
 }
 
 QelSAXReader::QelSAXReader() : _content(nullptr), _errors(nullptr)
@@ -363,53 +431,13 @@ void QelSAXReader::SetErrorHandler(QelISAXErrorHandler* handler)
 
 long QelSAXReader::Parse(const QelSAXInputSource& source)
 {
+    if (!source.IsFile())
+        return RunParse(_content, _errors, 0, 0, source.GetText(), source.GetTextLength(), source.GetSystemId());
     unsigned int descriptor = 0;
-    if (source.IsFile())
-    {
-        int opened = QelFOpen(source.GetPath(), "r", descriptor);
-        if (opened < 0)
-            return opened;
-    }
-    ParseContext context{};
-    context.Content = _content;
-    XML_Parser parser = CreateParser(context);
-    if (!parser)
-    {
-        if (source.IsFile())
-            QelFClose(descriptor);
-        return QEL_E_FAIL;
-    }
-
-    long result = QEL_S_OK;
-    if (_content && _content->StartDocument() < 0)
-        result = QEL_E_FAIL;
-    int fileResult = 0;
-    XML_Status status = XML_STATUS_OK;
-    if (result == QEL_S_OK)
-        status = source.IsFile() ? ParseFile(context, descriptor, fileResult)
-                                 : ParseText(context, source.GetText(), source.GetTextLength());
-    if (source.IsFile())
-        QelFClose(descriptor);
-
-    if (result != QEL_S_OK)
-        ; // the handler refused the start of the document
-    else if (fileResult < 0)
-        result = fileResult;
-    else if (status != XML_STATUS_OK || context.Stopped)
-    {
-        result = QEL_E_FAIL;
-        // A stop asked by a callback is not the document's fault.
-        if (_errors && !context.Stopped)
-        {
-            const char* message = XML_ErrorString(XML_GetErrorCode(parser));
-            QelSAXParseError error{message ? message : "", source.GetSystemId().CastToCharPtr(),
-                                   static_cast<long>(XML_GetCurrentLineNumber(parser)),
-                                   static_cast<long>(XML_GetCurrentColumnNumber(parser)) + 1};
-            _errors->FatalError(error);
-        }
-    }
-    else if (_content && _content->EndDocument() < 0)
-        result = QEL_E_FAIL;
-    XML_ParserFree(parser);
+    int opened = QelFOpen(source.GetPath(), "r", descriptor);
+    if (opened < 0)
+        return opened;
+    const long result = RunParse(_content, _errors, 1, descriptor, nullptr, 0, source.GetSystemId());
+    QelFClose(descriptor);
     return result;
 }

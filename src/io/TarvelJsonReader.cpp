@@ -1,5 +1,7 @@
 #include "TarvelJsonReader.h"
 
+#include "TarvelReportInput.h"
+
 #include <TarvelModel/QelFile.h>
 #include <TarvelModel/QelISAXAttributes.h>
 #include <TarvelModel/QelISAXContentHandler.h>
@@ -477,57 +479,57 @@ private:
     JsonAttributes _attributes;
 };
 
+// Makes room for one more read and a zero byte after the document.
+bool Reserve(char*& document, std::size_t length, std::size_t& capacity)
+{
+    if (capacity - length >= 2)
+        return true;
+    char* larger = static_cast<char*>(std::realloc(document, capacity * 2));
+    if (!larger)
+        return false;
+    document = larger;
+    capacity *= 2;
+    return true;
+}
+
 // The whole document with one zero byte after it, in one heap block (null
-// when it cannot be had). length is its size; a negative answer is the file
+// when it cannot be had): the bytes already read from the input, then the
+// rest of its descriptor. length is its size; a negative answer is the file
 // service's.
-int LoadDocument(const QelSAXInputSource& source, char*& document, std::size_t& length)
+int LoadDocument(const TarvelReportInput& input, char*& document, std::size_t& length)
 {
     document = nullptr;
     length = 0;
-    if (!source.IsFile())
-    {
-        length = source.GetTextLength();
-        document = static_cast<char*>(std::malloc(length + 1));
-        if (!document)
-            return QEL_E_FAIL;
-        if (length)
-            std::memcpy(document, source.GetText(), length);
-        document[length] = 0;
-        return QEL_S_OK;
-    }
-    unsigned int descriptor = 0;
-    int answer = QelFOpen(source.GetPath(), "r", descriptor);
-    if (answer < 0)
-        return answer;
-    QelFileStatus status{};
-    std::size_t capacity = QelFileStat(source.GetPath(), status, 1) >= 0 && status.size > 0
-                               ? static_cast<std::size_t>(status.size) + 1
-                               : cReadChunk;
+    const std::size_t held = input.StartLength();
+    // The size, the zero byte and one byte more for the read that finds the
+    // end: a file that keeps its size is read without growing the block.
+    std::size_t capacity = input.SizeHint() > 0 ? static_cast<std::size_t>(input.SizeHint()) + 2 : cReadChunk;
+    if (capacity < held + 2)
+        capacity = held + 2;
     document = static_cast<char*>(std::malloc(capacity));
-    answer = document ? QEL_S_OK : QEL_E_FAIL;
+    if (!document)
+        return QEL_E_FAIL;
+    if (held)
+        std::memcpy(document, input.Start(), held);
+    length = held;
+    int answer = QEL_S_OK;
     while (answer >= 0)
     {
-        // A file that grew since it was looked at gets room as it comes.
-        if (capacity - length < 2)
+        // A file that grew since it was looked at, or a pipe, gets room as
+        // it comes.
+        if (!Reserve(document, length, capacity))
         {
-            char* larger = static_cast<char*>(std::realloc(document, capacity * 2));
-            if (!larger)
-            {
-                answer = QEL_E_FAIL;
-                break;
-            }
-            document = larger;
-            capacity *= 2;
+            answer = QEL_E_FAIL;
+            break;
         }
         std::size_t room = capacity - length - 1;
         unsigned int read = 0;
-        answer = QelFRead(descriptor, document + length, room > cReadChunk ? cReadChunk : static_cast<unsigned>(room),
-                          read);
+        answer = QelFRead(input.Descriptor(), document + length,
+                          room > cReadChunk ? cReadChunk : static_cast<unsigned>(room), read);
         if (answer < 0 || read == 0)
             break;
         length += read;
     }
-    QelFClose(descriptor);
     if (answer < 0)
     {
         std::free(document);
@@ -538,46 +540,35 @@ int LoadDocument(const QelSAXInputSource& source, char*& document, std::size_t& 
     return QEL_S_OK;
 }
 
-void Report(QelISAXErrorHandler* errors, const QelSAXInputSource& source, std::size_t offset, const std::string& why)
+// A copy of a text source's document with one zero byte after it.
+int CopyDocument(const QelSAXInputSource& source, char*& document, std::size_t& length)
+{
+    length = source.GetTextLength();
+    document = static_cast<char*>(std::malloc(length + 1));
+    if (!document)
+        return QEL_E_FAIL;
+    if (length)
+        std::memcpy(document, source.GetText(), length);
+    document[length] = 0;
+    return QEL_S_OK;
+}
+
+void Report(QelISAXErrorHandler* errors, const QelUnicodeString& systemId, std::size_t offset, const std::string& why)
 {
     if (!errors)
         return;
     const std::string message = "byte " + std::to_string(offset) + ": " + why;
-    QelSAXParseError error{message.c_str(), source.GetSystemId().CastToCharPtr(), 0, 0};
+    QelSAXParseError error{message.c_str(), systemId.CastToCharPtr(), 0, 0};
     errors->FatalError(error);
 }
 }
 
 int TarvelJsonReader::FormOfFile(const QelUnicodeString& path, unsigned long long& offset)
 {
-    offset = 0;
-    unsigned int descriptor = 0;
-    int answer = QelFOpen(path, "r", descriptor);
-    if (answer < 0)
-        return answer;
-    char bytes[4096];
-    int form = cBlankFile;
-    for (;;)
-    {
-        unsigned int read = 0;
-        answer = QelFRead(descriptor, bytes, sizeof bytes, read);
-        if (answer < 0 || read == 0)
-            break;
-        unsigned int i = 0;
-        // A UTF-8 byte order mark may open an XML document.
-        if (offset == 0 && read >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
-            i = 3;
-        while (i < read && IsWhite(bytes[i]))
-            ++i;
-        offset += i;
-        if (i < read)
-        {
-            form = bytes[i] == '{' ? cJsonReport : bytes[i] == '<' ? cXmlReport : cNotAReport;
-            break;
-        }
-    }
-    QelFClose(descriptor);
-    return answer < 0 ? answer : form;
+    TarvelReportInput input;
+    const int form = input.Open(path, 0);
+    offset = input.Offset();
+    return form;
 }
 
 TarvelJsonReader::TarvelJsonReader() : _content(nullptr), _errors(nullptr)
@@ -614,7 +605,31 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
         return QEL_E_FAIL;
     char* document = nullptr;
     std::size_t length = 0;
-    const int loaded = LoadDocument(source, document, length);
+    int loaded = QEL_S_OK;
+    if (source.IsFile())
+    {
+        TarvelReportInput input;
+        loaded = input.Open(source.GetPath(), 1);
+        if (loaded >= 0)
+            loaded = LoadDocument(input, document, length);
+    }
+    else
+        loaded = CopyDocument(source, document, length);
+    return _parseDocument(document, length, loaded, source.GetSystemId());
+}
+
+long TarvelJsonReader::Parse(const TarvelReportInput& input, const QelUnicodeString& systemId)
+{
+    if (!_content)
+        return QEL_E_FAIL;
+    char* document = nullptr;
+    std::size_t length = 0;
+    const int loaded = LoadDocument(input, document, length);
+    return _parseDocument(document, length, loaded, systemId);
+}
+
+long TarvelJsonReader::_parseDocument(char* document, std::size_t length, int loaded, const QelUnicodeString& systemId)
+{
     long result = QEL_S_OK;
     try
     {
@@ -622,7 +637,7 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
         {
             result = loaded;
             if (loaded == QEL_E_FAIL)
-                Report(_errors, source, 0, "no memory for the document");
+                Report(_errors, systemId, 0, "no memory for the document");
         }
         else if (_content->StartDocument() < 0)
             result = QEL_E_FAIL;
@@ -643,12 +658,12 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
                                             ? events.Refusal()
                                             : std::string(rapidjson::GetParseError_En(parsed.Code()));
                 const bool zero = events.ZeroRefused() && stream.ZeroAt != ReportStream::cNone;
-                Report(_errors, source, zero ? stream.ZeroAt : parsed.Offset(), why);
+                Report(_errors, systemId, zero ? stream.ZeroAt : parsed.Offset(), why);
             }
             else if (stream.Tell() != length)
             {
                 result = QEL_E_FAIL;
-                Report(_errors, source, stream.Tell(), "a zero byte is not JSON text");
+                Report(_errors, systemId, stream.Tell(), "a zero byte is not JSON text");
             }
             else if (_content->EndDocument() < 0)
                 result = QEL_E_FAIL;
@@ -657,7 +672,7 @@ long TarvelJsonReader::Parse(const QelSAXInputSource& source)
     catch (...)
     {
         result = QEL_E_FAIL;
-        Report(_errors, source, 0, "no memory to read the report");
+        Report(_errors, systemId, 0, "no memory to read the report");
     }
     std::free(document);
     return result;

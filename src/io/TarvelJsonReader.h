@@ -1,10 +1,13 @@
 #ifndef TARVEL_JSON_READER_H
 #define TARVEL_JSON_READER_H
 
+#include <cstddef>
+
 class QelISAXContentHandler;
 class QelISAXErrorHandler;
 class QelSAXInputSource;
 class QelUnicodeString;
+class TarvelReportInput;
 
 // Reads a JSON report and hands it to a SAX2 content handler as the element
 // events the XML form of the same report gives, so that one handler loads
@@ -38,7 +41,8 @@ public:
         cBlankFile = 3     // nothing but white space, or nothing at all
     };
     // The form of the file at path; offset is the byte looked at (the size
-    // for a blank file). A negative answer is the file service's.
+    // for a blank file). A negative answer is the file service's. What is
+    // read of an input that can be read only once (a pipe) is gone.
     static int FormOfFile(const QelUnicodeString& path, unsigned long long& offset);
 
     TarvelJsonReader();
@@ -56,8 +60,16 @@ public:
     // it with a negative answer or when memory runs out; the file service's
     // negative answer when the file cannot be opened or read.
     long Parse(const QelSAXInputSource& source);
+    // Parses the report of a file opened for the load: the bytes it already
+    // read, then the rest of its descriptor. Answers as above; systemId
+    // names the source in the error reports.
+    long Parse(const TarvelReportInput& input, const QelUnicodeString& systemId);
 
 private:
+    // The parse of the whole document (freed here), or loaded's negative
+    // answer when it could not be read.
+    long _parseDocument(char* document, std::size_t length, int loaded, const QelUnicodeString& systemId);
+
     QelISAXContentHandler* _content;
     QelISAXErrorHandler* _errors;
 };

@@ -27,9 +27,11 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 #include <TarvelModel/TarvelTransaction.h>
 
+#include "QelSAXOpenFile.h"
 #include "TarvelJsonReader.h"
 #include "TarvelLoadElements.h"
 #include "TarvelLoadPlacements.h"
+#include "TarvelReportInput.h"
 #include "TarvelVocabulary.h"
 
 #include <climits>
@@ -398,14 +400,13 @@ long RunReader(QelBaseUnknown* errors, QelBaseUnknown* content, const QelSAXInpu
 long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, const QelUnicodeString& systemId,
                                    TarvelNode* target)
 {
-    QelSAXInputSource input = (options & cSourceInMemory)
-                                  ? QelSAXInputSource::FromText(source.View().data(), source.View().size(), systemId)
-                                  : QelSAXInputSource::FromFile(source, systemId);
-    // A file tells its form by its first byte that is not white space; one
-    // that cannot be opened is left to the XML reader, which says so.
-    unsigned long long offset = 0;
-    const int form = (options & cSourceInMemory) ? int(TarvelJsonReader::cXmlReport)
-                                                 : TarvelJsonReader::FormOfFile(source, offset);
+    // A file is opened once: its first byte that is not white space tells
+    // its form, and the reader goes on from the bytes read for it, so that a
+    // pipe loses nothing. Text in memory is XML.
+    TarvelReportInput file;
+    const int inMemory = options & cSourceInMemory;
+    const int form = inMemory ? int(TarvelJsonReader::cXmlReport) : file.Open(source, 1);
+    const unsigned long long offset = file.Offset();
     _error = "";
     InitLoad(target, options);
 
@@ -416,11 +417,25 @@ long TarvelXMLHandler::ParseStream(int options, const QelUnicodeString& source, 
         result = QueryInterface("QelISAXContentHandler", &content);
     if (result == QEL_S_OK)
     {
-        if (form == TarvelJsonReader::cJsonReport)
-            result = RunReader<TarvelJsonReader>(errors, content, input);
-        else if (form == TarvelJsonReader::cXmlReport || form < 0)
-            result = RunReader<QelSAXReader>(errors, content, input);
-        else if (form == TarvelJsonReader::cNotAReport || form == TarvelJsonReader::cBlankFile)
+        if (form < 0)
+            result = form;
+        else if (form == TarvelJsonReader::cJsonReport)
+        {
+            TarvelJsonReader reader;
+            reader.SetErrorHandler(static_cast<QelISAXErrorHandler*>(errors));
+            reader.SetContentHandler(static_cast<QelISAXContentHandler*>(content));
+            result = reader.Parse(file, systemId);
+            reader.SetContentHandler(nullptr);
+            reader.SetErrorHandler(nullptr);
+        }
+        else if (form == TarvelJsonReader::cXmlReport)
+            result = inMemory ? RunReader<QelSAXReader>(
+                                    errors, content,
+                                    QelSAXInputSource::FromText(source.View().data(), source.View().size(), systemId))
+                              : QelSAXParseOpenFile(static_cast<QelISAXContentHandler*>(content),
+                                                    static_cast<QelISAXErrorHandler*>(errors), file.Descriptor(),
+                                                    file.Start(), file.StartLength(), systemId);
+        else
         {
             result = QEL_E_FAIL;
             const std::string message =

@@ -5,6 +5,9 @@
 
 #include "test_load_support.h"
 
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 
 using namespace loadtest;
@@ -91,30 +94,79 @@ TEST_F(StoredReports, CompactFormWritesWhatTheChildrenFormWrites)
 
 TEST_F(StoredReports, SaveWithoutRootElementFailsAndKeepsTheEarlierFile)
 {
+    // Whatever makes the filter leave out the node the save starts from (its
+    // status, or its class without the filter bit that keeps it), no
+    // document can be written: the save fails, no file is made and an
+    // earlier one is kept, and a caller's writer holds what it held.
     const struct
     {
         const char* what;
         int mask;
-    } rows[] = {{"private", 2}, {"hidden", 2 | 64 | 0x40000}, {"inactive", 2 | 64 | 0x80000}};
+        std::function<TarvelNode*()> make;
+    } rows[] = {
+        {"private", 2, [] {
+             TarvelNode* node = FreshRoot();
+             node->SetPrivate(1);
+             return node;
+         }},
+        {"hidden", 2 | 64 | 0x40000, [] {
+             TarvelNode* node = FreshRoot();
+             node->SetHideStatus(1);
+             return node;
+         }},
+        {"inactive", 2 | 64 | 0x80000, [] {
+             TarvelNode* node = FreshRoot();
+             node->SetInactiveStatus(1);
+             return node;
+         }},
+        {"an attribute without attributes", 127 & ~2, [] { return static_cast<TarvelNode*>(new TarvelAttribute()); }},
+        {"a class without classes", 127 & ~4, [] { return static_cast<TarvelNode*>(new TarvelClassObject()); }},
+        {"a data source without data sources", 127 & ~16,
+         [] { return static_cast<TarvelNode*>(new TarvelDataSource()); }},
+        {"an object without a notification", 127 | 0x10000, [] { return static_cast<TarvelNode*>(new TarvelObject()); }},
+        {"a metric whose value is not set", 127 | 0x20000, [] { return static_cast<TarvelNode*>(new TarvelMetric()); }},
+    };
     for (const int format : {cXml, cJson})
         for (const auto& row : rows)
         {
-            TarvelNode* root = FreshRoot();
+            SCOPED_TRACE(std::string(row.what) + ", format " + std::to_string(format));
+            TarvelNode* root = row.make();
             new TarvelSet(root);
-            const std::string what = row.what;
-            if (what == "private")
-                root->SetPrivate(1);
-            else if (what == "hidden")
-                root->SetHideStatus(1);
-            else
-                root->SetInactiveStatus(1);
-            const std::string path = folder.Write("earlier", "earlier report");
+            Folder target;
+            const std::string absent = target.File("report");
             EXPECT_EQ(static_cast<int>(0x80004005),
-                      root->SaveStreamAsFile(QelUnicodeString(path.c_str()), row.mask, QelUnicodeString(), format))
-                << what << " format " << format;
-            EXPECT_EQ("earlier report", ReadFile(path)) << what << " format " << format;
+                      root->SaveStreamAsFile(QelUnicodeString(absent.c_str()), row.mask, QelUnicodeString(), format));
+            EXPECT_TRUE(std::filesystem::is_empty(target.File("")));
+            const std::string path = target.Write("earlier", "earlier report");
+            EXPECT_EQ(static_cast<int>(0x80004005),
+                      root->SaveStreamAsFile(QelUnicodeString(path.c_str()), row.mask, QelUnicodeString(), format));
+            EXPECT_EQ("earlier report", ReadFile(path));
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(target.File("")),
+                                       std::filesystem::directory_iterator()));
+
+            TarvelXMLStream xml(QelUnicodeString(), TarvelStreamBuffer::cGrowMode, TarvelStreamBuffer::cReportBufferSize);
+            TarvelJsonStream json(QelUnicodeString(), TarvelStreamBuffer::cGrowMode,
+                                  TarvelStreamBuffer::cReportBufferSize);
+            TarvelStreamBuffer& writer = format == cJson ? static_cast<TarvelStreamBuffer&>(json) : xml;
+            ASSERT_EQ(0, writer.AddHeader());
+            const char* bytes = nullptr;
+            unsigned int before = 0, after = 0;
+            writer.AccessToUTF8Buffer(bytes, before);
+            EXPECT_EQ(static_cast<int>(0x80004005), root->SaveInStreamBuffer(writer, row.mask, QelUnicodeString()));
+            writer.AccessToUTF8Buffer(bytes, after);
+            EXPECT_EQ(before, after);
             root->Delete();
         }
+
+    // The facade answers its failure and writes nothing either.
+    ASSERT_EQ(QEL_S_OK, TarvelReportService::InitTarvelModel());
+    TarvelReportService::_xTarvelModelRoot->SetHideStatus(1);
+    const std::string path = folder.File("facade.xml");
+    EXPECT_EQ(QEL_E_FAIL, TarvelReportService::SaveReport(QelUnicodeString(path.c_str()), 127 | 0x40000, cXml));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(QEL_S_OK, TarvelReportService::SaveReport(QelUnicodeString(path.c_str()), 127, cXml));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    TarvelReportService::CloseTarvelModel();
 }
 
 TEST_F(StoredReports, PrivateTopNodeLoadsBackFromItsBlock)
