@@ -24,7 +24,9 @@
 /// Dimension()), until Settle files them into their buckets, a burst of them
 /// in one pass. Every member sees them there meanwhile, but a search scans
 /// all of them, so a caller that searches after a burst of inserts settles
-/// the table first.
+/// the table first. The OID indexes of a model are settled by the loader
+/// when the element of their owner ends and by TarvelNode::SearchByOid
+/// before it probes; nothing else settles them.
 class TARVEL_EXPORT QelHashTableMultiple : public QelHashCodeCollec
 {
 public:

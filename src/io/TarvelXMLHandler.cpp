@@ -1,6 +1,7 @@
 #include <TarvelModel/TarvelXMLHandler.h>
 
 #include <TarvelModel/QelCompression.h>
+#include <TarvelModel/QelHashTableMultiple.h>
 #include <TarvelModel/QelISAXAttributes.h>
 #include <TarvelModel/QelISAXContentHandler.h>
 #include <TarvelModel/QelISAXErrorHandler.h>
@@ -866,7 +867,21 @@ void TarvelXMLHandler::_readBlock(TarvelNode* father, int options)
 int TarvelXMLHandler::EndElement(const char*, const char*, const char*)
 {
     if (_depth > 0)
+    {
+        // A load is a burst of inserts into the OID index of each execution
+        // or engine it reads: the index files them (Settle) when the
+        // element of its owner ends, while they are fresh in memory, rather
+        // than at the first search, and holds no long list of waiting items
+        // whose release at the model's deletion would give the model's
+        // memory back to the system only for the next load to fault it in
+        // again.
+        const TarvelNode* closing = _depth < _capacity ? _stack[_depth] : nullptr;
+        QelHashTableMultiple* index = nullptr;
+        if (closing && (closing->GetType() & TarvelBasicNode::SetCode) == TarvelBasicNode::SetCode &&
+            closing->_getOidHashList(index) == 1 && index)
+            index->Settle();
         --_depth;
+    }
     return 0;
 }
 
