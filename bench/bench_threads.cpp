@@ -2,7 +2,8 @@
 //
 // (a) Independent recorders: N threads, each with a recorder of its own,
 //     record and save (XML) 100,000 objects each; total objects per second
-//     against one recorder on one thread.
+//     against one recorder on one thread; beside it the same kind of work
+//     without the library, the machine's own ceiling.
 // (b) One run fed by N threads that record 1,000,000 objects together,
 //     against one thread recording them alone: once through a recorder
 //     (which stages each thread's objects), once through one model with a
@@ -41,6 +42,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -268,6 +270,62 @@ void BM_IndependentRecorders(benchmark::State& state)
     }
 }
 
+// The machine's own ceiling for (a): N threads, each doing work of the
+// same kind without the library (per object a few small heap blocks held in
+// a hash map, then a text file of them written and everything freed), so
+// that the ratios of (a) can be read against what the cores, the allocator
+// and the file system give to any program.
+void BM_MachineBaseline(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::vector<QelString>> oids;
+    for (int t = 0; t < threads; ++t)
+        oids.push_back(Oids(t, gObjectsPerRecorder));
+    for (auto _ : state)
+    {
+        std::vector<char> ok(static_cast<std::size_t>(threads), 0);
+        const Clock::time_point start = Clock::now();
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([t, &oids, &ok] {
+                std::unordered_map<std::string, std::vector<std::string>> objects;
+                const std::vector<QelString>& mine = oids[static_cast<std::size_t>(t)];
+                for (std::size_t i = 0; i < mine.size(); ++i)
+                {
+                    std::vector<std::string>& parts = objects[std::string(mine[i].CastToCharPtr())];
+                    parts.emplace_back("Index");
+                    parts.emplace_back(std::to_string(i));
+                    if (i % 10 == 0)
+                        parts.emplace_back("Checked: looked at twice, a message long enough for the heap");
+                    ok[static_cast<std::size_t>(t)] |= objects.count(std::string(mine[i / 2].CastToCharPtr())) != 0;
+                }
+                const std::string path = gDirectory + "/machine_" + std::to_string(t) + ".txt";
+                FILE* file = std::fopen(path.c_str(), "w");
+                if (!file)
+                {
+                    ok[static_cast<std::size_t>(t)] = 0;
+                    return;
+                }
+                for (const auto& object : objects)
+                {
+                    std::fputs(object.first.c_str(), file);
+                    for (const std::string& part : object.second)
+                    {
+                        std::fputc(' ', file);
+                        std::fputs(part.c_str(), file);
+                    }
+                    std::fputc('\n', file);
+                }
+                ok[static_cast<std::size_t>(t)] &= std::fclose(file) == 0;
+            });
+        for (std::thread& w : workers)
+            w.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        Record(state, "machine, no library", threads, threads * gObjectsPerRecorder, seconds,
+               std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
+    }
+}
+
 // (b) One run of gRunObjects objects, shared out among N threads.
 template <class Recorder>
 void RunTogether(benchmark::State& state, const char* name)
@@ -422,6 +480,9 @@ int main(int argc, char** argv)
         add("BM_IndependentRecorders", BM_IndependentRecorders, 1);
         if (n > 1)
             add("BM_IndependentRecorders", BM_IndependentRecorders, n);
+        add("BM_MachineBaseline", BM_MachineBaseline, 1);
+        if (n > 1)
+            add("BM_MachineBaseline", BM_MachineBaseline, n);
         add("BM_OneRunRecorder", BM_OneRunRecorder, 1);
         if (n > 1)
             add("BM_OneRunRecorder", BM_OneRunRecorder, n);
@@ -436,7 +497,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintTable(loadBefore);
     for (int t = 0; t < 256; ++t)
+    {
         std::remove((gDirectory + "/independent_" + std::to_string(t) + ".xml").c_str());
+        std::remove((gDirectory + "/machine_" + std::to_string(t) + ".txt").c_str());
+    }
     rmdir(dir);
     return 0;
 }
