@@ -75,12 +75,6 @@ void Unmount(const std::string& folder)
     umount2(folder.c_str(), MNT_DETACH);
 }
 
-// The tool runs as user nobody through setpriv when this process is root.
-bool CanRunAsNobody()
-{
-    return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
-}
-
 // Runs the tool with args, as nobody when asked, within a time limit (status
 // 124 when it runs out).
 ToolResult RunLimited(const std::vector<std::string>& args, bool asNobody = false, int limit = 120)
@@ -91,6 +85,16 @@ ToolResult RunLimited(const std::vector<std::string>& args, bool asNobody = fals
     all.push_back(TARVEL_REPORT_TOOL);
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram("/usr/bin/timeout", all);
+}
+
+// The tool runs as user nobody through setpriv when this process is root and
+// nobody can reach the tool and its library (a build in a private folder,
+// such as one made by mktemp -d, cannot be).
+bool CanRunAsNobody()
+{
+    static const bool can = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0 &&
+                            RunLimited({"--help"}, true, 30).status == 0;
+    return can;
 }
 
 // What a folder holds, below it, without following links: for each path its
