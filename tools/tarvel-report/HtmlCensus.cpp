@@ -1,5 +1,7 @@
 #include "HtmlCensus.h"
 
+#include "ElementEvents.h"
+
 #include <TarvelModel/TarvelModel.h>
 
 #include <algorithm>
@@ -102,13 +104,11 @@ std::uint32_t Clamp(unsigned long long bytes)
 } // namespace
 
 // Hands the reader's events to the census.
-class PageCensus::Events : public QelISAXContentHandler
+class PageCensus::Events : public ElementEvents
 {
   public:
     explicit Events(PageCensus& census) : _census(census) {}
 
-    int StartDocument() override { return 0; }
-    int EndDocument() override { return 0; }
     int StartElement(const char*, const char*, const char* qName, const QelISAXAttributes& attributes) override
     {
         if (_census._stop && _census._stop->load(std::memory_order_relaxed))
@@ -125,12 +125,6 @@ class PageCensus::Events : public QelISAXContentHandler
         return _census._start(qName ? qName : "", _texts.data(), count);
     }
     int EndElement(const char*, const char*, const char*) override { return _census._end(); }
-    int Characters(const char*, int) override { return 0; }
-    int IgnorableWhitespace(const char*, int) override { return 0; }
-    int ProcessingInstruction(const char*, const char*) override { return 0; }
-    int StartPrefixMapping(const char*, const char*) override { return 0; }
-    int EndPrefixMapping(const char*) override { return 0; }
-    int SkippedEntity(const char*) override { return 0; }
 
   protected:
     ~Events() override = default;

@@ -1,6 +1,7 @@
 #include "HtmlReader.h"
 
 #include "Common.h"
+#include "ElementEvents.h"
 #include "LibxmlMessages.h"
 #include "ProblemGroups.h"
 #include "XmlText.h"
@@ -70,13 +71,11 @@ long long Tally::Add(const char* value)
 }
 
 // Hands the reader's events to the trimmed reader.
-class TrimmedReader::Events : public QelISAXContentHandler
+class TrimmedReader::Events : public ElementEvents
 {
   public:
     explicit Events(TrimmedReader& reader) : _reader(reader) {}
 
-    int StartDocument() override { return 0; }
-    int EndDocument() override { return 0; }
     int StartElement(const char*, const char*, const char* qName, const QelISAXAttributes& attributes) override
     {
         if (_reader._stop && _reader._stop->load(std::memory_order_relaxed))
@@ -93,12 +92,6 @@ class TrimmedReader::Events : public QelISAXContentHandler
         return _reader._start(qName ? qName : "", read.data(), count);
     }
     int EndElement(const char*, const char*, const char*) override { return _reader._end(); }
-    int Characters(const char*, int) override { return 0; }
-    int IgnorableWhitespace(const char*, int) override { return 0; }
-    int ProcessingInstruction(const char*, const char*) override { return 0; }
-    int StartPrefixMapping(const char*, const char*) override { return 0; }
-    int EndPrefixMapping(const char*) override { return 0; }
-    int SkippedEntity(const char*) override { return 0; }
 
   protected:
     ~Events() override = default;
