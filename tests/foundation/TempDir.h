@@ -1,13 +1,17 @@
 #ifndef TARVEL_TEST_TEMP_DIR_H
 #define TARVEL_TEST_TEMP_DIR_H
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <ftw.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // A fresh directory under the temporary folder, removed with its content at
 // the end of the test.
@@ -67,6 +71,40 @@ inline bool MakeDirectories(const std::string& path)
                 return false;
         }
     return true;
+}
+
+// The names in a directory, those starting with a dot left out; empty when
+// it cannot be read.
+inline std::set<std::string> FilesOf(const std::string& directory)
+{
+    std::set<std::string> names;
+    if (DIR* dir = opendir(directory.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+// Every name in a directory but "." and "..", sorted; empty when it cannot
+// be read.
+inline std::vector<std::string> Entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(directory.c_str()))
+    {
+        while (dirent* e = readdir(d))
+        {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool WriteFile(const std::string& path, const std::string& content)

@@ -6,6 +6,8 @@
 
 #include <TarvelModel/TarvelModel.h>
 
+#include "../foundation/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,14 +55,6 @@ private:
     }
     std::string _path;
 };
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A model root "Root" alone under a transaction of its own (instance id 1).
 inline TarvelNode* FreshRoot()

@@ -38,23 +38,6 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::vector<std::string> Entries(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(directory.c_str()))
-    {
-        while (dirent* e = readdir(d))
-        {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Saves "new\n" to path in a child process (as user nobody when asked and
 // possible) and answers errno after a failed save, 0 after a success, -1
 // when the child could not run as asked.

@@ -56,23 +56,6 @@ struct stat Status(const std::string& path, bool follow = true)
     return st;
 }
 
-std::vector<std::string> Entries(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(directory.c_str()))
-    {
-        while (dirent* e = readdir(d))
-        {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Saves the example tree to path, in a child process that runs as an
 // unprivileged user when asked (and when this process may switch users),
 // and answers the save's result (-1 when the child did not finish).

@@ -13,6 +13,7 @@
 #include <TarvelModel/TarvelMetric.h>
 #include <TarvelModel/TarvelReportService.h>
 
+#include "EnvironmentGuard.h"
 #include "../foundation/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -136,31 +137,9 @@ TEST(StyleSheetLookup, OwnPlacesOfABuildTreeProgram)
 namespace
 {
 // Sets or unsets "QelInstallPath" for the time of a test, then restores it.
-class InstallPathGuard
+struct InstallPathGuard : EnvironmentGuard
 {
-public:
-    explicit InstallPathGuard(const char* value)
-    {
-        const char* old = std::getenv("QelInstallPath");
-        _had = old != nullptr;
-        if (old)
-            _old = old;
-        if (value)
-            setenv("QelInstallPath", value, 1);
-        else
-            unsetenv("QelInstallPath");
-    }
-    ~InstallPathGuard()
-    {
-        if (_had)
-            setenv("QelInstallPath", _old.c_str(), 1);
-        else
-            unsetenv("QelInstallPath");
-    }
-
-private:
-    bool _had = false;
-    std::string _old;
+    explicit InstallPathGuard(const char* value) : EnvironmentGuard("QelInstallPath", value) {}
 };
 
 QelListValQelUnicodeString Directories(std::initializer_list<std::string> directories)

@@ -155,19 +155,6 @@ std::string SaveLoadSearch(const Folder& folder, int thread, std::string& shared
     return failure;
 }
 
-std::set<std::string> FilesOf(const std::string& directory)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(directory.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 } // namespace
 
 TEST(ThreadsReports, ModelsSavedLoadedAndSearchedOnEveryThreadAtOnce)

@@ -225,19 +225,6 @@ std::string Journal(const std::string& folder, int thread)
     return failure;
 }
 
-std::set<std::string> FilesOf(const std::string& directory)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(directory.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 } // namespace
 
 TEST(ThreadsModels, ObjectsMovedBetweenExecutionsAreFoundByOidOnEveryThread)

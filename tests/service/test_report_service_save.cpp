@@ -3,6 +3,7 @@
 // report.
 
 #include "test_service_support.h"
+#include "EnvironmentGuard.h"
 
 #include "../foundation/TempDir.h"
 
@@ -17,32 +18,10 @@ using Service = TarvelReportService;
 
 const int cFilter = 2 | 4 | 8 | 16;
 
-// Sets or unsets QelInstallPath for the scope, restoring what was there.
-class InstallPathGuard
+// Sets or unsets "QelInstallPath" for the time of a test, then restores it.
+struct InstallPathGuard : EnvironmentGuard
 {
-public:
-    explicit InstallPathGuard(const char* value)
-    {
-        const char* old = std::getenv("QelInstallPath");
-        _had = old != nullptr;
-        if (old)
-            _old = old;
-        if (value)
-            setenv("QelInstallPath", value, 1);
-        else
-            unsetenv("QelInstallPath");
-    }
-    ~InstallPathGuard()
-    {
-        if (_had)
-            setenv("QelInstallPath", _old.c_str(), 1);
-        else
-            unsetenv("QelInstallPath");
-    }
-
-private:
-    bool _had = false;
-    std::string _old;
+    explicit InstallPathGuard(const char* value) : EnvironmentGuard("QelInstallPath", value) {}
 };
 
 bool Exists(const std::string& path)

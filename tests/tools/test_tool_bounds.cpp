@@ -35,7 +35,7 @@ std::string Report(int objects)
     return xml;
 }
 
-std::size_t Lines(const std::string& text)
+std::size_t LineCount(const std::string& text)
 {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -89,11 +89,11 @@ TEST(ToolBounds, APageOverTheLimitIsRefusedBeforeItIsMade)
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.err.rfind("tarvel-report: " + report + ": " + c.cause, 0), 0u) << run.err;
             EXPECT_NE(run.err.find("--max-bytes"), std::string::npos) << run.err;
-            EXPECT_EQ(Lines(run.err), 1u) << run.err;
+            EXPECT_EQ(LineCount(run.err), 1u) << run.err;
             EXPECT_EQ(ReadWhole(page), "an earlier page");
         }
     }
     ToolResult bad = RunTool({"html", report, "-o", page, "--max-bytes", "lots"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(Lines(bad.err), 1u) << bad.err;
+    EXPECT_EQ(LineCount(bad.err), 1u) << bad.err;
 }

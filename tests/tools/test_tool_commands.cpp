@@ -35,15 +35,6 @@ class SampleReport : public SampleClientReports
     const SampleReport& sample = SampleReport::Get();                                                                  \
     ASSERT_TRUE(sample.problem.empty()) << sample.problem
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 long Member(const rapidjson::Value& object, const char* name)
 {
     if (!object.IsObject() || !object.HasMember(name) || !object[name].IsInt64())

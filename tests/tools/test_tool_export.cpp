@@ -17,14 +17,9 @@ namespace
 const char* const cTables[] = {"runs", "engines", "objects", "notifications", "metrics", "notification_groups"};
 
 // The lines of a file, each without its LF.
-std::vector<std::string> Lines(const std::string& path)
+std::vector<std::string> FileLines(const std::string& path)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadWhole(path));
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+    return Lines(ReadWhole(path));
 }
 
 // Every file of a folder's tables, by its path below the folder.
@@ -386,7 +381,7 @@ TEST_F(ExportTest, WritesOneFilePerTableAndReportWithLineFeedsOnly)
         EXPECT_EQ(file.second.find('\r'), std::string::npos) << name;
         ASSERT_FALSE(file.second.empty()) << name;
         EXPECT_EQ(file.second.back(), '\n') << name;
-        for (const std::string& line : Lines(tables + "/" + name))
+        for (const std::string& line : FileLines(tables + "/" + name))
             EXPECT_EQ(line.rfind("{\"run_id\":\"" + runId + "\",", 0), 0u) << name << ": " << line;
     }
     EXPECT_EQ(runIds.size(), 2u);
@@ -483,7 +478,7 @@ TEST_F(ExportTest, EdgeCasesGiveValidRows)
     std::string manyRow;
     for (const auto& file : TableFiles(tables))
         if (file.first.rfind("objects/", 0) == 0)
-            for (const std::string& line : Lines(tables + "/" + file.first))
+            for (const std::string& line : FileLines(tables + "/" + file.first))
                 if (line.find("\"name\":\"Many\"") != std::string::npos)
                     manyRow = line;
     for (int i = 0; i < 18; ++i)

@@ -17,15 +17,6 @@ using namespace tooltest;
 
 namespace
 {
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A small sound report: an execution with an object and a notification.
 std::string SoundReport()
 {

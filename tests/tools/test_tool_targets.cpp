@@ -27,15 +27,6 @@ namespace
 {
 const uid_t cNobody = 65534;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Mounts made here live in a mount namespace of this test process alone, so
 // that they vanish with it whatever happens. Empty when mounts may be made;
 // otherwise why not.
