@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -240,6 +241,22 @@ void Record(benchmark::State& state, const char* name, int threads, int objects,
     best = std::max(best, rate);
 }
 
+// Runs body(thread number) on threads threads at once: the seconds from the
+// first start to the last end; ok tells whether every body answered true.
+double RunThreads(int threads, bool& ok, const std::function<bool(int)>& body)
+{
+    std::vector<char> done(static_cast<std::size_t>(threads), 0);
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &done, &body] { done[static_cast<std::size_t>(t)] = body(t) ? 1 : 0; });
+    for (std::thread& w : workers)
+        w.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ok = std::all_of(done.begin(), done.end(), [](char c) { return c != 0; });
+    return seconds;
+}
+
 // (a) N recorders, each recording and saving gObjectsPerRecorder objects.
 void BM_IndependentRecorders(benchmark::State& state)
 {
@@ -249,24 +266,16 @@ void BM_IndependentRecorders(benchmark::State& state)
         oids.push_back(Oids(t, gObjectsPerRecorder));
     for (auto _ : state)
     {
-        std::vector<char> ok(static_cast<std::size_t>(threads), 0);
-        const Clock::time_point start = Clock::now();
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([t, &oids, &ok] {
-                TarvelReportRecorder recorder;
-                TarvelClassObject* partClass = StartRun(recorder);
-                const std::string path = gDirectory + "/independent_" + std::to_string(t) + ".xml";
-                ok[static_cast<std::size_t>(t)] =
-                    RecordObjects(recorder, partClass, oids[static_cast<std::size_t>(t)]) &&
-                    recorder.SaveReport(path.c_str(), 30, Node::XmlFormat) == QEL_S_OK &&
-                    recorder.CloseTarvelModel() == QEL_S_OK;
-            });
-        for (std::thread& w : workers)
-            w.join();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        Record(state, "independent recorders", threads, threads * gObjectsPerRecorder, seconds,
-               std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
+        bool ok = false;
+        const double seconds = RunThreads(threads, ok, [&oids](int t) {
+            TarvelReportRecorder recorder;
+            TarvelClassObject* partClass = StartRun(recorder);
+            const std::string path = gDirectory + "/independent_" + std::to_string(t) + ".xml";
+            return RecordObjects(recorder, partClass, oids[static_cast<std::size_t>(t)]) &&
+                   recorder.SaveReport(path.c_str(), 30, Node::XmlFormat) == QEL_S_OK &&
+                   recorder.CloseTarvelModel() == QEL_S_OK;
+        });
+        Record(state, "independent recorders", threads, threads * gObjectsPerRecorder, seconds, ok);
     }
 }
 
@@ -283,46 +292,37 @@ void BM_MachineBaseline(benchmark::State& state)
         oids.push_back(Oids(t, gObjectsPerRecorder));
     for (auto _ : state)
     {
-        std::vector<char> ok(static_cast<std::size_t>(threads), 0);
-        const Clock::time_point start = Clock::now();
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([t, &oids, &ok] {
-                std::unordered_map<std::string, std::vector<std::string>> objects;
-                const std::vector<QelString>& mine = oids[static_cast<std::size_t>(t)];
-                for (std::size_t i = 0; i < mine.size(); ++i)
+        bool ok = false;
+        const double seconds = RunThreads(threads, ok, [&oids](int t) {
+            std::unordered_map<std::string, std::vector<std::string>> objects;
+            const std::vector<QelString>& mine = oids[static_cast<std::size_t>(t)];
+            bool found = false;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+            {
+                std::vector<std::string>& parts = objects[std::string(mine[i].CastToCharPtr())];
+                parts.emplace_back("Index");
+                parts.emplace_back(std::to_string(i));
+                if (i % 10 == 0)
+                    parts.emplace_back("Checked: looked at twice, a message long enough for the heap");
+                found |= objects.count(std::string(mine[i / 2].CastToCharPtr())) != 0;
+            }
+            const std::string path = gDirectory + "/machine_" + std::to_string(t) + ".txt";
+            FILE* file = std::fopen(path.c_str(), "w");
+            if (!file)
+                return false;
+            for (const auto& object : objects)
+            {
+                std::fputs(object.first.c_str(), file);
+                for (const std::string& part : object.second)
                 {
-                    std::vector<std::string>& parts = objects[std::string(mine[i].CastToCharPtr())];
-                    parts.emplace_back("Index");
-                    parts.emplace_back(std::to_string(i));
-                    if (i % 10 == 0)
-                        parts.emplace_back("Checked: looked at twice, a message long enough for the heap");
-                    ok[static_cast<std::size_t>(t)] |= objects.count(std::string(mine[i / 2].CastToCharPtr())) != 0;
+                    std::fputc(' ', file);
+                    std::fputs(part.c_str(), file);
                 }
-                const std::string path = gDirectory + "/machine_" + std::to_string(t) + ".txt";
-                FILE* file = std::fopen(path.c_str(), "w");
-                if (!file)
-                {
-                    ok[static_cast<std::size_t>(t)] = 0;
-                    return;
-                }
-                for (const auto& object : objects)
-                {
-                    std::fputs(object.first.c_str(), file);
-                    for (const std::string& part : object.second)
-                    {
-                        std::fputc(' ', file);
-                        std::fputs(part.c_str(), file);
-                    }
-                    std::fputc('\n', file);
-                }
-                ok[static_cast<std::size_t>(t)] &= std::fclose(file) == 0;
-            });
-        for (std::thread& w : workers)
-            w.join();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        Record(state, "machine, no library", threads, threads * gObjectsPerRecorder, seconds,
-               std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
+                std::fputc('\n', file);
+            }
+            return std::fclose(file) == 0 && found;
+        });
+        Record(state, "machine, no library", threads, threads * gObjectsPerRecorder, seconds, ok);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <TarvelModel/TarvelStreamBuffer.h>
 
 #include "../foundation/TempDir.h"
+#include "EnvironmentGuard.h"
 #include "../stream/test_walk_support.h"
 
 #include <gtest/gtest.h>
@@ -34,34 +35,7 @@ U Path(const std::string& path)
     return U(path.c_str());
 }
 
-// Sets or unsets an environment variable for the life of the object.
-class Environment
-{
-public:
-    Environment(const char* name, const char* value) : Name(name)
-    {
-        const char* old = std::getenv(name);
-        Had = old != nullptr;
-        if (Had)
-            Old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Environment()
-    {
-        if (Had)
-            setenv(Name.c_str(), Old.c_str(), 1);
-        else
-            unsetenv(Name.c_str());
-    }
-
-private:
-    std::string Name;
-    std::string Old;
-    bool Had = false;
-};
+using Environment = EnvironmentGuard;
 
 } // namespace
 

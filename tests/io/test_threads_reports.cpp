@@ -7,6 +7,7 @@
 // ThreadSanitizer.
 
 #include "test_load_support.h"
+#include "RunTogether.h"
 
 #include <TarvelModel/QelMsgCatalog.h>
 
@@ -28,19 +29,7 @@ const int cObjects = 500;
 
 std::vector<std::string> RunTogether(const std::function<std::string(int)>& body)
 {
-    std::vector<std::string> failures(cThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < cThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < cThreads)
-                std::this_thread::yield();
-            failures[t] = body(t);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    return failures;
+    return ::RunTogether(cThreads, body);
 }
 
 std::string Oid(int thread, int i)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TarvelTreeCheck.h"
+#include "RunTogether.h"
 #include "../foundation/TempDir.h"
 
 #include <dirent.h>
@@ -30,23 +31,9 @@ namespace
 
 const int cThreads = 4;
 
-// Runs body(thread number) on cThreads threads at once, started together
-// so that their work overlaps, and collects what each found wrong.
 std::vector<std::string> RunTogether(const std::function<std::string(int)>& body)
 {
-    std::vector<std::string> failures(cThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < cThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < cThreads)
-                std::this_thread::yield();
-            failures[t] = body(t);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    return failures;
+    return ::RunTogether(cThreads, body);
 }
 
 void ExpectNoFailure(const std::vector<std::string>& failures)
