@@ -180,7 +180,7 @@ ELEMENTS = OrderedDict([
               [attr("encoding", "Encoding", True), attr("value", "Base64", True)], "empty")),
 ])
 COMPACT = {"BaseObject", "Object", "Mapping"}
-METRICS = [name for name, spec in ELEMENTS.items() if spec[2] == "values"]
+METRICS = [name for name, form in ELEMENTS.items() if form[2] == "values"]
 # Entries: one per element but Data.
 ENTRY_ELEMENTS = [name for name in ELEMENTS if name != "Data"]
 
