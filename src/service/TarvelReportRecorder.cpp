@@ -223,6 +223,32 @@ struct TarvelReportRecorder::State
     }
 };
 
+namespace
+{
+// What an operation of the recorder does first: it notes the calling thread
+// (a second one turns staging on), holds the recorder's lock for its scope
+// and, when it reads or changes more than the objects a thread records,
+// moves in first what the threads staged.
+template <class State>
+class Serialised
+{
+public:
+    Serialised(State& state, bool moveStaged) : _hold(Noted(state))
+    {
+        if (moveStaged)
+            state.FlushAll();
+    }
+
+private:
+    static std::recursive_mutex& Noted(State& state)
+    {
+        state.NoteCaller();
+        return state.Mutex;
+    }
+    RecursiveHold _hold;
+};
+} // namespace
+
 bool TarvelReportRecorder::State::NoteCaller()
 {
     if (Staging.load(std::memory_order_relaxed))
@@ -506,9 +532,7 @@ long TarvelReportRecorder::InitTarvelModel()
 {
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     const long result = _state->Core.InitTarvelModel();
     _state->ModelChanged();
     return result;
@@ -518,9 +542,7 @@ long TarvelReportRecorder::CloseTarvelModel()
 {
     if (!_state)
         return QEL_S_FALSE;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     const long result = _state->Core.CloseTarvelModel();
     _state->ModelChanged();
     return result;
@@ -530,9 +552,7 @@ long TarvelReportRecorder::DumpTarvelModel()
 {
     if (!_state)
         return QEL_S_FALSE;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     return _state->Core.DumpTarvelModel();
 }
 
@@ -543,9 +563,7 @@ long TarvelReportRecorder::LoadReport(const QelUnicodeString& fileName, QelUnico
         message = "no memory for the model";
         return QEL_E_FAIL;
     }
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     const long result = _state->Core.LoadReport(fileName, message);
     _state->ModelChanged();
     return result;
@@ -556,9 +574,7 @@ long TarvelReportRecorder::CreateExecution(const QelUnicodeString& name, TarvelE
     execution = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     const long result = _state->Core.CreateExecution(name, execution);
     _state->ModelChanged();
     return result;
@@ -568,9 +584,7 @@ long TarvelReportRecorder::SetExecutionAsCurrent(TarvelExecution* execution)
 {
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     const long result = _state->Core.SetExecutionAsCurrent(execution);
     _state->ModelChanged();
     return result;
@@ -581,9 +595,7 @@ long TarvelReportRecorder::SaveReport(const QelUnicodeString& fileName, const Qe
 {
     if (!_state)
         return QEL_S_FALSE;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
-    _state->FlushAll();
+    Serialised call(*_state, true);
     return _state->Core.SaveReport(fileName, styleSheet, filter, format);
 }
 
@@ -600,8 +612,7 @@ long TarvelReportRecorder::CreateEngine(TarvelExecution* execution, const QelUni
     engine = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.CreateEngine(execution, name, engine);
 }
 
@@ -611,8 +622,7 @@ long TarvelReportRecorder::CreateObjectClass(TarvelNode::TarvelObjectType type, 
     objectClass = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.CreateObjectClass(type, name, objectClass, dataSource);
 }
 
@@ -622,8 +632,7 @@ long TarvelReportRecorder::CreateAttributeClass(TarvelClassObject* objectClass, 
     classAttribute = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     // Staged objects keep the class as it was when they were made; those
     // made from now on take the new class attribute.
     _state->Generation.fetch_add(1, std::memory_order_acq_rel);
@@ -638,8 +647,7 @@ long TarvelReportRecorder::CreateOption(TarvelExecution* execution, const QelUni
     option = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.CreateOption(execution, group, key, valueType, defaultValue, value, setValue, lockStatus,
                                      option);
 }
@@ -651,8 +659,7 @@ long TarvelReportRecorder::CreateOption(TarvelExecution* execution, const QelUni
     option = nullptr;
     if (!_state)
         return QEL_E_FAIL;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.CreateOption(execution, key, valueType, defaultValue, value, setValue, lockStatus, option);
 }
 
@@ -829,8 +836,7 @@ TarvelNode* TarvelReportRecorder::GetRoot() const
 {
     if (!_state)
         return nullptr;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.Root();
 }
 
@@ -838,8 +844,7 @@ TarvelExecution* TarvelReportRecorder::GetExecution() const
 {
     if (!_state)
         return nullptr;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.Execution();
 }
 
@@ -847,8 +852,7 @@ TarvelSet* TarvelReportRecorder::GetObjectSet() const
 {
     if (!_state)
         return nullptr;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.ObjectSet();
 }
 
@@ -856,7 +860,6 @@ TarvelDataSource* TarvelReportRecorder::GetDefaultDataSource() const
 {
     if (!_state)
         return nullptr;
-    _state->NoteCaller();
-    RecursiveHold hold(_state->Mutex);
+    Serialised call(*_state, false);
     return _state->Core.DefaultDataSource();
 }
