@@ -84,6 +84,15 @@ std::vector<QelString> Oids(int thread, int count)
     return oids;
 }
 
+// The OIDs of each of threads threads, gObjectsPerRecorder each.
+std::vector<std::vector<QelString>> OidsOfThreads(int threads)
+{
+    std::vector<std::vector<QelString>> oids;
+    for (int t = 0; t < threads; ++t)
+        oids.push_back(Oids(t, gObjectsPerRecorder));
+    return oids;
+}
+
 // The per-object calls, on anything that offers the facade's operations
 // (a recorder, or the plain lock around one model).
 template <class Recorder>
@@ -261,9 +270,7 @@ double RunThreads(int threads, bool& ok, const std::function<bool(int)>& body)
 void BM_IndependentRecorders(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    std::vector<std::vector<QelString>> oids;
-    for (int t = 0; t < threads; ++t)
-        oids.push_back(Oids(t, gObjectsPerRecorder));
+    const std::vector<std::vector<QelString>> oids = OidsOfThreads(threads);
     for (auto _ : state)
     {
         bool ok = false;
@@ -287,9 +294,7 @@ void BM_IndependentRecorders(benchmark::State& state)
 void BM_MachineBaseline(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    std::vector<std::vector<QelString>> oids;
-    for (int t = 0; t < threads; ++t)
-        oids.push_back(Oids(t, gObjectsPerRecorder));
+    const std::vector<std::vector<QelString>> oids = OidsOfThreads(threads);
     for (auto _ : state)
     {
         bool ok = false;
