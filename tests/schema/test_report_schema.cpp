@@ -585,6 +585,10 @@ TEST(ValidateSchemaCommand, RefusesAJsonReportNestedBeyondItsDepth)
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.err.find("nested deeper than 10000 objects: not checked")) << run.err;
     EXPECT_EQ(1, tooltest::Occurrences(run.err, "\n")) << run.err;
+    // The place is named with the middle of its pointer left out.
+    EXPECT_NE(std::string::npos, run.err.find(": /children/0/children/0/children/0/.../children/0/children/0/children"))
+        << run.err;
+    EXPECT_LT(run.err.size(), 400u) << run.err;
     // A schema of another form is checked as one document, to a depth of
     // 200 objects.
     const std::string schema = work.File("any.schema.json");

@@ -844,6 +844,23 @@ class JsonCheck
     // The JSON pointer of the innermost open object or array ("" for the
     // document's own).
     std::string Pointer() const { return _pointer(_levels.size()); }
+    // The pointer with its middle left out when it is long (a document
+    // nested thousands of levels deep), so that a message stays readable.
+    std::string ShortPointer() const
+    {
+        constexpr std::size_t cKept = 6;
+        if (_levels.size() <= 2 * cKept + 1)
+            return Pointer();
+        std::string pointer = _pointer(cKept + 1) + "/...";
+        // Members and array indexes take turns: the end starts as the
+        // beginning does.
+        std::size_t from = _levels.size() - cKept;
+        if ((from - 1) % 2 != 0)
+            --from;
+        for (std::size_t i = from; i < _levels.size(); ++i)
+            pointer += "/" + _levels[i].token;
+        return pointer;
+    }
 
     struct Block
     {
@@ -1139,7 +1156,7 @@ int CheckJson(const std::string& report, const std::string& schemaPath, std::str
 
     if (front.tooDeep)
     {
-        PrintError(report, front.Pointer() + ": nested deeper than " + std::to_string(front.DepthLimit()) +
+        PrintError(report, front.ShortPointer() + ": nested deeper than " + std::to_string(front.DepthLimit()) +
                                " objects: not checked against the schema (validate without --schema loads it)");
         return cExitError;
     }
