@@ -534,6 +534,38 @@ TEST(ValidateSchemaCommand, NamesTheSchemaItCannotUse)
     EXPECT_NE(std::string::npos, run.err.find("No such file or directory")) << run.err;
 }
 
+// A file of neither form gets the answer every command gives, whatever its
+// first bytes: an array at the top once crashed the JSON check.
+TEST(ValidateSchemaCommand, AnswersWhatIsNoReportAsTheLoaderDoes)
+{
+    ToolFolder work;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        int status;
+        const char* said;
+    } rows[] = {
+        {"an array at the top", "[1]", 1, "byte 0: not a report"},
+        {"an empty file", "", 1, "byte 0: an empty file is not a report"},
+        {"binary bytes", std::string("\x7f" "ELF\x02\x01", 6), 1, "byte 0: not a report"},
+        {"a byte order mark's byte after a blank", " \xBF{\"class\":\"Node\"}", 1, "byte 1: not a report"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string path = work.File("input");
+        ASSERT_TRUE(WriteWhole(path, row.text));
+        const ToolResult run = RunTool({"validate", path, "--schema"});
+        EXPECT_EQ(row.status, run.status) << row.what << ": " << run.err;
+        EXPECT_EQ(0u, run.err.rfind("tarvel-report: " + path + ": " + row.said, 0)) << row.what << ": " << run.err;
+        EXPECT_EQ(1, tooltest::Occurrences(run.err, "\n")) << row.what << ": " << run.err;
+    }
+    std::filesystem::create_directories(work.File("folder"));
+    const ToolResult run = RunTool({"validate", work.File("folder"), "--schema"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("tarvel-report: " + work.File("folder") + ": is a directory\n", run.err);
+}
+
 TEST(ValidateSchemaCommand, ChecksThePrivateBlocksAsDocuments)
 {
     // A block whose decoded text is no report element.

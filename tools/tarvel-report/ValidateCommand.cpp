@@ -1222,44 +1222,18 @@ int CheckXml(const std::string& report, const std::string& schemaPath, bool quie
     return cExitOk;
 }
 
-// The first byte of the file that is not white space or a byte order mark;
-// 0 for none. False when the file cannot be read (cause set).
-bool FirstByte(const std::string& path, char& first, std::string& cause)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        cause = std::strerror(errno ? errno : EACCES);
-        return false;
-    }
-    first = 0;
-    char c = 0;
-    while (in.get(c))
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u == 0xEF || u == 0xBB || u == 0xBF || u == ' ' || u == '\t' || u == '\n' || u == '\r')
-            continue;
-        first = c;
-        return true;
-    }
-    if (in.bad())
-    {
-        cause = std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    return true;
-}
-
 int CheckAgainstSchema(const std::string& report, const std::string& given, bool quiet)
 {
-    char first = 0;
-    std::string cause;
-    if (!FirstByte(report, first, cause))
+    // The form as the loader tells it; a file of neither form gets the
+    // loader's answer, as from every command.
+    const int form = TarvelBasicNode::GetReportFormOfFile(report.c_str());
+    if (form != TarvelBasicNode::XmlFormat && form != TarvelBasicNode::JsonFormat)
     {
-        PrintError(report, cause);
-        return cExitError;
+        LoadedReport loaded;
+        if (!LoadReportOrSay(loaded, report, quiet))
+            return loaded.Unreadable() ? cExitError : cExitNo;
     }
-    const bool json = first == '{' || first == '[';
+    const bool json = form == TarvelBasicNode::JsonFormat;
     std::string schema = given;
     if (schema.empty())
     {
