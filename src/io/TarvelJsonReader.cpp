@@ -645,7 +645,11 @@ long TarvelJsonReader::_parseDocument(char* document, std::size_t length, int lo
         {
             ReportEvents events(_content);
             ReportReader reader;
-            ReportStream stream(document);
+            // A UTF-8 byte order mark before the document is passed over,
+            // as the form was told after it; places stay those of the file.
+            const std::size_t mark =
+                length >= 3 && std::memcmp(document, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+            ReportStream stream(document + mark);
             const rapidjson::ParseResult parsed = reader.Parse<cParseFlags>(stream, events);
             if (parsed.IsError())
             {
@@ -658,12 +662,12 @@ long TarvelJsonReader::_parseDocument(char* document, std::size_t length, int lo
                                             ? events.Refusal()
                                             : std::string(rapidjson::GetParseError_En(parsed.Code()));
                 const bool zero = events.ZeroRefused() && stream.ZeroAt != ReportStream::cNone;
-                Report(_errors, systemId, zero ? stream.ZeroAt : parsed.Offset(), why);
+                Report(_errors, systemId, mark + (zero ? stream.ZeroAt : parsed.Offset()), why);
             }
-            else if (stream.Tell() != length)
+            else if (mark + stream.Tell() != length)
             {
                 result = QEL_E_FAIL;
-                Report(_errors, systemId, stream.Tell(), "a zero byte is not JSON text");
+                Report(_errors, systemId, mark + stream.Tell(), "a zero byte is not JSON text");
             }
             else if (_content->EndDocument() < 0)
                 result = QEL_E_FAIL;

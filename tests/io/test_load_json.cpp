@@ -147,6 +147,8 @@ TEST_F(LoadJsonTest, TheFirstByteChoosesTheReader)
     } rows[] = {
         {"JSON after white space", " \r\n\t{\"class\":\"Node\",\"Name\":\"J\"}", 0, ""},
         {"XML after white space", "\n <Node Name=\"X\"/>", 0, ""},
+        {"JSON after a byte order mark", "\xEF\xBB\xBF{\"class\":\"Node\",\"Name\":\"M\"}", 0, ""},
+        {"JSON fault after a byte order mark, placed in the file", "\xEF\xBB\xBF{\"class\":}", 1, "byte 12: "},
         {"XML after a byte order mark", "\xEF\xBB\xBF<Node Name=\"B\"/>", 0, ""},
         {"empty file", "", 1, "byte 0: an empty file is not a report"},
         {"white space alone", "  \n ", 1, "byte 4: an empty file is not a report"},

@@ -126,6 +126,7 @@ TEST(LoadPipes, APipeLoadsAsTheSameBytesInAFile)
         {"XML after a byte order mark", "\xEF\xBB\xBF" + xml, true},
         {"JSON", json, true},
         {"JSON cut short", json.substr(0, json.size() / 2), false},
+        {"JSON after a byte order mark", "\xEF\xBB\xBF" + json, true},
         // More white space than one first read holds: a file is read again
         // from its start, a pipe keeps what it gave.
         {"JSON after much white space", std::string(200000, ' ') + json, true},
